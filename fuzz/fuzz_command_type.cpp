@@ -12,7 +12,7 @@
 #include "fuzz/batch_edit_calls.h"
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/command_text.h"
-#include "pkbatch/fake_host.h"
+#include "pkbatch/testing/fake_host.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t newline = input.find('\n');
   std::string text(input.substr(0, newline));
 
-  pkbatch::testing::FakeHost host;
+  pkbatch::test::FakeHost host;
   if (newline != std::string_view::npos) {
     std::string_view rest = input.substr(newline + 1);
     while (!rest.empty()) {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/hive_file.h"
-#include "platform/hive_format.h"
+#include "platform/hive/hive_file.h"
+#include "platform/hive/hive_format.h"
 
 namespace {
 

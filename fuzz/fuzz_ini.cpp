@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini.h"
+#include "platform/dos/ini.h"
 
 namespace {
 

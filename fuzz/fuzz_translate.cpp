@@ -12,13 +12,13 @@
 #include "fuzz/batch_edit_calls.h"
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/chr_codes.h"
-#include "pkbatch/fake_host.h"
+#include "pkbatch/testing/fake_host.h"
 #include "pkbatch/substitution.h"
 #include "pkbatch/translate_text.h"
 
 namespace {
 
-void DefineHost(std::string_view rest, pkbatch::testing::FakeHost& host) {
+void DefineHost(std::string_view rest, pkbatch::test::FakeHost& host) {
   while (!rest.empty()) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t newline = input.find('\n');
   std::string text(input.substr(0, newline));
 
-  pkbatch::testing::FakeHost host;
+  pkbatch::test::FakeHost host;
   host.fillWholeBuffer = (manner & 1) != 0;
   host.offerMapping = (manner & 2) == 0;
   if (manner & 4) host.values["AgentType"] = "MAC";

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_wildcard.h"
-#include "platform/short_name.h"
-#include "platform/windows_path.h"
+#include "platform/dos/dos_wildcard.h"
+#include "platform/dos/short_name.h"
+#include "platform/dos/windows_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

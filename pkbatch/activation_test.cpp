@@ -7,9 +7,9 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/registration.h"
-#include "platform/com/testing/memory_registry.h"
+#include "platform/testing/memory_registry.h"
 #include "platform/com/variant.h"
-#include "platform/machine.h"
+#include "platform/host_path.h"
 #include "platform/registry.h"
 #include "platform/testing/test_machine.h"
 #include "pkbatch/batch_edit.h"
@@ -20,7 +20,7 @@ namespace {
 namespace com = platform::com;
 
 TEST(Activation, CreatesTheRegisteredObjectByProgIdFromTheLibrary) {
-  platform::testing::MemoryRegistry registry;
+  platform::test::MemoryRegistry registry;
   com::IDispatch* object = nullptr;
   EXPECT_EQ(com::CreateInstanceByProgId(registry, kBatchEditProgId, com::IID_IDispatch,
                                         reinterpret_cast<void**>(&object)),
@@ -58,7 +58,7 @@ TEST(Activation, RoundTripThroughTheMachineRegistryAndTheDriveTable) {
   ASSERT_NE(realpath(PKBAT32_LIBRARY, real), nullptr);
   std::string library = real;
   machine.SetDrive('L', library.substr(0, library.rfind('/')));
-  auto windowsPath = platform::ToWindowsPath(library);
+  auto windowsPath = platform::WindowsPathFromHost(library);
   ASSERT_TRUE(windowsPath);
   EXPECT_EQ(windowsPath->substr(0, 3), "L:\\");
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/registration.h"
-#include "platform/com/testing/memory_registry.h"
+#include "platform/testing/memory_registry.h"
 #include "platform/env.h"
 #include "pkbatch/batch_edit.h"
 
@@ -21,7 +21,7 @@ class ModulePathEnv : public platform::EnvWrapper {
 struct BatchAppTest : ::testing::Test {
   ModulePathEnv env;
   platform::ScopedEnv scopedEnv{env};
-  platform::testing::MemoryRegistry registry;
+  platform::test::MemoryRegistry registry;
   platform::ScopedRegistry scopedRegistry{registry};
   CBatchApp& app = CBatchApp::Instance();
 };

@@ -4,13 +4,13 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/module_lock.h"
-#include "pkbatch/fake_host.h"
+#include "pkbatch/testing/fake_host.h"
 
 namespace pkbatch {
 namespace {
 
 namespace com = platform::com;
-using testing::FakeHost;
+using test::FakeHost;
 
 struct BatchEditTest : ::testing::Test {
   CBatchEdit* edit = nullptr;

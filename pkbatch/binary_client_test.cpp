@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"   // to follow the registered path back
+#include "platform/host_path.h"   // to follow the registered path back
 #include "platform/registry.h"  // to read the registration back
 
 // A named namespace, not an anonymous one: the interfaces below are only
@@ -608,7 +608,7 @@ TEST(ClientModule, RegisterServerWritesProgIdAndClassKeys) {
   // The Windows form maps back to the library's real file.
   char real[PATH_MAX];
   ASSERT_NE(realpath(PKBAT32_LIBRARY, real), nullptr);
-  std::string file = module[0] == '/' ? module : platform::ResolveWindowsPath(module).value_or("");
+  std::string file = module[0] == '/' ? module : platform::HostPathFromWindows(module).value_or("");
   EXPECT_EQ(file, real) << module;
 }
 

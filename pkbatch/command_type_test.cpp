@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "pkbatch/fake_host.h"
+#include "pkbatch/testing/fake_host.h"
 
 namespace pkbatch {
 namespace {
 
-using testing::FakeHost;
+using test::FakeHost;
 
 TEST(ExpandReferences, ReplacesAndRescansResolvedValues) {
   FakeHost host;

@@ -9,14 +9,14 @@
 
 #include "platform/env.h"
 #include "platform/testing/test_machine.h"
-#include "pkbatch/batch_edit_fixture.h"
+#include "pkbatch/testing/batch_edit_fixture.h"
 #include "pkbatch/drive_helpers.h"
 
 namespace pkbatch {
 namespace {
 
 using platform::DiskSpace;
-using testing::Outcome;
+using test::Outcome;
 
 // Free-space figures for chosen drive letters; other drives are the
 // machine's own.
@@ -43,7 +43,7 @@ constexpr DiskSpace kJustOver4GiB = {1, 512, 8388609, 9000000};
 // 8 TiB free: 2^33 kilobytes, 0 in 32 bits.
 constexpr DiskSpace kHuge = {8, 512, uint64_t{1} << 31, uint64_t{1} << 32};
 
-class EnvironmentChecksTest : public testing::BatchEditFixture {
+class EnvironmentChecksTest : public test::BatchEditFixture {
  protected:
   void SetUp() override {
     BatchEditFixture::SetUp();

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "pkbatch/chr_codes.h"
-#include "pkbatch/fake_host.h"
+#include "pkbatch/testing/fake_host.h"
 #include "pkbatch/script_number.h"
 
 namespace pkbatch {
 namespace {
 
-using testing::FakeHost;
+using test::FakeHost;
 namespace com = platform::com;
 
 TEST(ScriptNumber, ReadsLikeTheScriptsExpect) {

@@ -1,16 +1,16 @@
 // Translate through the object, with a fake host.
 #include <gtest/gtest.h>
 
-#include "pkbatch/batch_edit_fixture.h"
+#include "pkbatch/testing/batch_edit_fixture.h"
 #include "pkbatch/translate_text.h"
 
 namespace pkbatch {
 namespace {
 
 namespace com = platform::com;
-using testing::Outcome;
+using test::Outcome;
 
-class TranslateTest : public testing::BatchEditFixture {
+class TranslateTest : public test::BatchEditFixture {
  protected:
   void SetUp() override {
     BatchEditFixture::SetUp();

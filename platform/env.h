@@ -12,47 +12,9 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/win_error.h"
 
 namespace platform {
-
-// Windows error numbers the components test.
-enum WinError : uint32_t {
-  kErrorSuccess = 0,
-  kErrorFileNotFound = 2,
-  kErrorPathNotFound = 3,
-  kErrorTooManyOpenFiles = 4,
-  kErrorAccessDenied = 5,
-  kErrorInvalidHandle = 6,
-  kErrorNotEnoughMemory = 8,
-  kErrorInvalidDrive = 15,
-  kErrorCurrentDirectory = 16,
-  kErrorNotSameDevice = 17,
-  kErrorNoMoreFiles = 18,
-  kErrorNotReady = 21,
-  kErrorSharingViolation = 32,
-  kErrorLockViolation = 33,
-  kErrorHandleEof = 38,
-  kErrorBadNetPath = 53,
-  kErrorBadNetName = 67,
-  kErrorFileExists = 80,
-  kErrorAlreadyAssigned = 85,
-  kErrorInvalidParameter = 87,
-  kErrorDiskFull = 112,
-  kErrorInsufficientBuffer = 122,
-  kErrorInvalidName = 123,
-  kErrorDirNotEmpty = 145,
-  kErrorAlreadyExists = 183,
-  kErrorFilenameExcedRange = 206,
-  kErrorMoreData = 234,
-  kErrorDirectory = 267,
-  kErrorNoMoreItems = 259,
-  kErrorBadDatabase = 1009,
-  kErrorBadKey = 1010,
-  kErrorKeyDeleted = 1018,
-  kErrorNotRegistryFile = 1017,
-  kErrorChildMustBeVolatile = 1021,
-  kErrorNotConnected = 2250,
-};
 
 // Maximum path length, terminator included.
 constexpr size_t kMaxPath = 260;

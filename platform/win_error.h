@@ -1,13 +1,49 @@
-// Translation between Linux errno values, Windows error numbers and file
-// exception cause codes.
+// The Windows error numbers the components test, and how they map onto the
+// cause codes of a file exception.
 #pragma once
 
 #include <cstdint>
 
 namespace platform {
 
-// The Windows error number for an errno value of a file-system call.
-uint32_t WinErrorFromErrno(int err);
+// Windows error numbers the components test.
+enum WinError : uint32_t {
+  kErrorSuccess = 0,
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorTooManyOpenFiles = 4,
+  kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
+  kErrorNotEnoughMemory = 8,
+  kErrorInvalidDrive = 15,
+  kErrorCurrentDirectory = 16,
+  kErrorNotSameDevice = 17,
+  kErrorNoMoreFiles = 18,
+  kErrorNotReady = 21,
+  kErrorSharingViolation = 32,
+  kErrorLockViolation = 33,
+  kErrorHandleEof = 38,
+  kErrorBadNetPath = 53,
+  kErrorBadNetName = 67,
+  kErrorFileExists = 80,
+  kErrorAlreadyAssigned = 85,
+  kErrorInvalidParameter = 87,
+  kErrorDiskFull = 112,
+  kErrorInsufficientBuffer = 122,
+  kErrorInvalidName = 123,
+  kErrorDirNotEmpty = 145,
+  kErrorAlreadyExists = 183,
+  kErrorFilenameExcedRange = 206,
+  kErrorMoreData = 234,
+  kErrorDirectory = 267,
+  kErrorNoMoreItems = 259,
+  kErrorBadDatabase = 1009,
+  kErrorBadKey = 1010,
+  kErrorKeyDeleted = 1018,
+  kErrorNotRegistryFile = 1017,
+  kErrorChildMustBeVolatile = 1021,
+  kErrorNotConnected = 2250,
+};
 
 // The file exception cause for a Windows error number.
 int CauseFromWinError(uint32_t error);

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "drbatch/nodedb/node_db_test_util.h"
+#include "drbatch/nodedb/testing/node_db_test_util.h"
 #include "drbatch/nodedb/node_index.h"
 #include "platform/testing/test_machine.h"
 
 namespace palimar_tool {
 namespace {
 
-using namespace drbatch::testing;
+using namespace drbatch::test;
 
 struct ToolRun {
   int exitCode = -1;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/machine.h"
+#include "platform/host_path.h"
 #include "platform/text.h"
 
 namespace palimar_tool {
@@ -31,7 +31,7 @@ std::optional<std::string> DirectoryArgument(const std::string& arg, std::string
   }
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
   const std::string linuxPath = (ec ? absolute : canonical).string();
-  std::optional<std::string> windows = platform::ToWindowsPath(linuxPath);
+  std::optional<std::string> windows = platform::WindowsPathFromHost(linuxPath);
   if (!windows) {
     error = "no drive or share of the machine contains '" + linuxPath + "'";
     return std::nullopt;

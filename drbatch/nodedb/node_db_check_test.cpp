@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "drbatch/nodedb/node_db_test_fixture.h"
-#include "drbatch/nodedb/node_db_test_util.h"
+#include "drbatch/nodedb/testing/node_db_test_fixture.h"
+#include "drbatch/nodedb/testing/node_db_test_util.h"
 
 namespace drbatch {
 namespace {
 
-using namespace drbatch::testing;
+using namespace drbatch::test;
 
 // Two agents, a server, a directory, an empty slot, and a second agent with
 // the network name of the first in other letter case.

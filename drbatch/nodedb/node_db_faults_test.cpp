@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "drbatch/nodedb/node_db_file.h"
-#include "drbatch/nodedb/node_db_test_fixture.h"
-#include "drbatch/nodedb/node_db_test_util.h"
+#include "drbatch/nodedb/testing/node_db_test_fixture.h"
+#include "drbatch/nodedb/testing/node_db_test_util.h"
 #include "drbatch/nodedb/node_index.h"
 #include "platform/testing/fault_env.h"
 
 namespace drbatch {
 namespace {
 
-using namespace drbatch::testing;
+using namespace drbatch::test;
 using platform::test::FaultEnv;
 
 constexpr uint32_t kRecords = 20;  // two blocks: 15 + 5

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "drbatch/nodedb/file_error_text.h"
-#include "drbatch/nodedb/node_db_test_fixture.h"
-#include "drbatch/nodedb/node_db_test_util.h"
+#include "drbatch/nodedb/testing/node_db_test_fixture.h"
+#include "drbatch/nodedb/testing/node_db_test_util.h"
 
 namespace drbatch {
 namespace {
 
-using namespace drbatch::testing;
+using namespace drbatch::test;
 
 class NodeDbFileTest : public NodeDbTest {
  protected:

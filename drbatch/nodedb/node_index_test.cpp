@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "drbatch/nodedb/node_db_file.h"
-#include "drbatch/nodedb/node_db_test_fixture.h"
-#include "drbatch/nodedb/node_db_test_util.h"
+#include "drbatch/nodedb/testing/node_db_test_fixture.h"
+#include "drbatch/nodedb/testing/node_db_test_util.h"
 
 namespace drbatch {
 namespace {
 
-using namespace drbatch::testing;
+using namespace drbatch::test;
 
 // A database of the given records, open for reading, and one network-name
 // index over it.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/com/registration.h"
-#include "platform/machine.h"
+#include "platform/host_path.h"
 
 namespace platform::com {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // drive table, or a Linux path as registered when no drive maps it.
 std::optional<std::string> LinuxModulePath(const std::string& modulePath) {
   if (!modulePath.empty() && modulePath[0] == '/') return modulePath;
-  return ResolveWindowsPath(modulePath);
+  return HostPathFromWindows(modulePath);
 }
 
 HRESULT LoadEntry(const std::string& modulePath, DllGetClassObjectFn& entry) {

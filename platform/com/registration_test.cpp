@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/testing/memory_registry.h"
+#include "platform/testing/memory_registry.h"
 
 namespace platform::com {
 namespace {
@@ -12,7 +12,7 @@ const InProcServerInfo kInfo = {
     "Some.Prog", "Some.Prog", "C:\\LIB\\SOME.SO"};
 
 TEST(Registration, WritesProgIdAndClassKeysThatActivationReads) {
-  testing::MemoryRegistry registry;
+  test::MemoryRegistry registry;
   ASSERT_EQ(RegisterInProcServer(registry, kInfo), 0u);
   std::string value;
   ASSERT_TRUE(ReadDefaultText(registry, kHkeyClassesRoot, "some.prog\\clsid", value));
@@ -33,7 +33,7 @@ TEST(Registration, WritesProgIdAndClassKeysThatActivationReads) {
 }
 
 TEST(Registration, MissingOrBrokenEntriesFailTheLookups) {
-  testing::MemoryRegistry registry;
+  test::MemoryRegistry registry;
   GUID clsid{};
   std::string path;
   EXPECT_EQ(ClassIdFromProgId(registry, "Some.Prog", clsid), CO_E_CLASSSTRING);
@@ -48,7 +48,7 @@ TEST(Registration, MissingOrBrokenEntriesFailTheLookups) {
 }
 
 TEST(Registration, ReportsTheFirstWriteError) {
-  testing::MemoryRegistry registry;
+  test::MemoryRegistry registry;
   registry.set_read_only(true);
   EXPECT_EQ(RegisterInProcServer(registry, kInfo), 5u);
 }

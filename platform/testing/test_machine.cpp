@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/env.h"
-#include "platform/machine.h"
+#include "platform/linux/machine.h"
 
 namespace platform::test {
 namespace {

@@ -1,0 +1,87 @@
+# The build's conventions, one function per kind of target. A folder's
+# sources are found by globbing, so a new file needs no edit of a list:
+# every .cpp of a library's folders except *_test.cpp is the library, every
+# *_test.cpp is its test program.
+
+if(PALIMAR_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+enable_testing()
+
+# The .cpp files of `dirs` (relative to the calling folder) in `out`,
+# split into sources and tests. A folder that does not exist is an error:
+# a typo must not silently drop code from the build.
+function(_palimar_glob out_sources out_tests)
+  set(sources)
+  set(tests)
+  foreach(dir ${ARGN})
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    if(NOT IS_DIRECTORY ${path})
+      message(FATAL_ERROR "palimar: no folder ${path}")
+    endif()
+    file(GLOB found CONFIGURE_DEPENDS ${path}/*.cpp)
+    foreach(file ${found})
+      if(file MATCHES "_test\\.cpp$")
+        list(APPEND tests ${file})
+      else()
+        list(APPEND sources ${file})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_sources} ${sources} PARENT_SCOPE)
+  set(${out_tests} ${tests} PARENT_SCOPE)
+endfunction()
+
+# palimar_library(<target> [TEST_SUPPORT] DIRS <dirs...> [EXCLUDE <names...>]
+#                 [LIBS <libs...>] [TEST_LIBS <libs...>])
+# A static library of the folders' sources (EXCLUDE names files that other
+# targets build) and, when the folders hold tests, the test program
+# <target>_tests. TEST_SUPPORT marks a library of test helpers, built only
+# with the tests.
+function(palimar_library name)
+  cmake_parse_arguments(L "TEST_SUPPORT" "" "DIRS;EXCLUDE;LIBS;TEST_LIBS" ${ARGN})
+  if(L_TEST_SUPPORT AND NOT PALIMAR_TESTS)
+    return()
+  endif()
+  _palimar_glob(sources tests ${L_DIRS})
+  foreach(excluded ${L_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "/${excluded}$")
+    list(FILTER tests EXCLUDE REGEX "/${excluded}$")
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  if(L_TEST_SUPPORT)
+    target_link_libraries(${name} PUBLIC GTest::gtest)
+  endif()
+  if(tests)
+    palimar_test(${name}_tests SOURCES ${tests} LIBS ${name} ${L_TEST_LIBS})
+  endif()
+endfunction()
+
+# palimar_test(<name> SOURCES <files...> LIBS <libs...>)
+# One GoogleTest program; each test case becomes its own CTest test.
+function(palimar_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT PALIMAR_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "PALIMAR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+# palimar_fuzzer(<name> SOURCES <files...> LIBS <libs...>)
+# A libFuzzer target, built only with PALIMAR_FUZZ under clang.
+function(palimar_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT PALIMAR_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()

@@ -1,0 +1,143 @@
+// Test helpers: node records, database images built byte by byte, raw file
+// access through the Env, and a database with its four indexes written the
+// way the rebuild writes them. Header-only; used by tests only.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drbatch/nodedb/node_db_file.h"
+#include "drbatch/nodedb/node_index.h"
+#include "drbatch/nodedb/node_record.h"
+#include "platform/env.h"
+
+namespace drbatch::test {
+
+inline void CopyField(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+inline NodeRecord MakeRecord(const std::string& nodeName, const std::string& networkName,
+                             uint32_t flags = kNodeWindowsAgent, const std::string& server = "") {
+  NodeRecord record;
+  std::memset(&record, 0, sizeof record);
+  CopyField(record.szNodeName, sizeof record.szNodeName, nodeName);
+  CopyField(record.szNetworkName, sizeof record.szNetworkName, networkName);
+  CopyField(record.szServer, sizeof record.szServer, server);
+  record.dwNodeFlags = flags;
+  return record;
+}
+
+inline NodeRecord EmptyRecord() { return MakeRecord("", ""); }
+
+inline void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+  if (bytes.size() < offset + 4) bytes.resize(offset + 4);
+  std::memcpy(bytes.data() + offset, &value, 4);
+}
+
+// 0xEEEEEEEE for an offset beyond the bytes, which no test expects.
+inline uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t value = 0xEEEEEEEE;
+  if (offset + 4 > bytes.size()) return value;
+  std::memcpy(&value, bytes.data() + offset, 4);
+  return value;
+}
+
+// A database file as the rebuild writes it, plus an optional trailing
+// table; record k gets dwRecordPos 16 + 640k.
+inline std::vector<uint8_t> BuildDbImage(std::vector<NodeRecord> records,
+                                         const std::vector<uint32_t>& extra = {}) {
+  std::vector<uint8_t> bytes(kNodeDbHeaderSize);
+  const uint32_t dataEnd = kNodeDbHeaderSize + kNodeRecordSize * static_cast<uint32_t>(records.size());
+  PutU32(bytes, 0, kNodeDbVersion);
+  PutU32(bytes, 4, static_cast<uint32_t>(records.size()));
+  PutU32(bytes, 8, dataEnd);
+  PutU32(bytes, 12, static_cast<uint32_t>(extra.size()));
+  for (size_t k = 0; k < records.size(); ++k) {
+    records[k].dwRecordPos = kNodeDbHeaderSize + kNodeRecordSize * static_cast<uint32_t>(k);
+    const auto* p = reinterpret_cast<const uint8_t*>(&records[k]);
+    bytes.insert(bytes.end(), p, p + sizeof(NodeRecord));
+  }
+  for (uint32_t value : extra) PutU32(bytes, bytes.size(), value);
+  return bytes;
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  auto file = platform::CurrentEnv().OpenFile(
+      path, platform::kModeCreate | platform::kModeReadWrite | platform::kShareDenyNone);
+  if (!bytes.empty()) file->Write(bytes.data(), bytes.size());
+  file->Close();
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  auto file = platform::CurrentEnv().OpenFile(path, platform::kModeRead | platform::kShareDenyNone);
+  std::vector<uint8_t> bytes(file->GetLength());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t got = file->Read(bytes.data() + done, bytes.size() - done);
+    if (got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  file->Close();
+  return bytes;
+}
+
+// Overwrites bytes of an existing file in place.
+inline void PatchFile(const std::string& path, uint64_t offset, const void* data, size_t size) {
+  auto file = platform::CurrentEnv().OpenFile(path, platform::kModeReadWrite | platform::kShareDenyNone);
+  file->Seek(static_cast<int64_t>(offset), platform::SeekFrom::kBegin);
+  file->Write(data, size);
+  file->Close();
+}
+
+inline void PatchU32(const std::string& path, uint64_t offset, uint32_t value) {
+  PatchFile(path, offset, &value, sizeof value);
+}
+
+inline void TruncateFile(const std::string& path, uint64_t length) {
+  auto file = platform::CurrentEnv().OpenFile(path, platform::kModeReadWrite | platform::kShareDenyNone);
+  file->SetLength(length);
+  file->Close();
+}
+
+// Writes "PEER\PLWNODE.DB" and the four indexes below `serverDir` (ending
+// with a backslash) the way the rebuild does: each record is appended,
+// then its keys are entered. Returns the record positions.
+inline std::vector<uint32_t> WriteNodeDatabase(const std::string& serverDir,
+                                               std::vector<NodeRecord> records) {
+  platform::CurrentEnv().CreateDirectory(serverDir + "PEER");
+  CNodeDbFile db(serverDir + kNodeDbFileName);
+  if (!db.Create()) return {};
+  CNodeIndex net(&db, kKeyOffsetNetworkName), name(&db, kKeyOffsetNodeName),
+      svr(&db, kKeyOffsetServer), dir(&db, kKeyOffsetServer);
+  net.Create(serverDir + kNetIndexFileName);
+  name.Create(serverDir + kNameIndexFileName);
+  svr.Create(serverDir + kSvrIndexFileName);
+  dir.Create(serverDir + kDirIndexFileName);
+  std::vector<uint32_t> positions;
+  for (NodeRecord& record : records) {
+    uint32_t pos = 0;
+    db.AppendRecord(record, &pos);
+    positions.push_back(pos);
+    if (IsEmptyRecord(record)) continue;
+    net.Insert(record.szNetworkName, pos);
+    name.Insert(record.szNodeName, pos);
+    if (IsServerNode(record)) {
+      svr.Insert(record.szServer, pos);
+    } else if (IsDirectoryNode(record)) {
+      dir.Insert(record.szServer, pos);
+    }
+  }
+  // Index headers are written when the index objects go; the database
+  // header now.
+  db.FinishNewFile();
+  return positions;
+}
+
+}  // namespace drbatch::test

@@ -1,0 +1,87 @@
+#include "platform/dos/windows_path.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/env.h"
+
+namespace platform {
+namespace {
+
+struct FullPathCase {
+  const char* path;
+  const char* current;
+  const char* full;  // null when an error is expected
+  uint32_t error;
+};
+
+TEST(WindowsPath, MadeAbsoluteLexically) {
+  const FullPathCase cases[] = {
+      {"C:\\a\\b.txt", "C:\\", "C:\\a\\b.txt", 0},
+      {"c:/a/b.txt", "C:\\", "C:\\a\\b.txt", 0},
+      {"C:\\a\\\\b\\", "C:\\", "C:\\a\\b", 0},
+      {"C:\\a\\.\\b\\..\\c", "C:\\", "C:\\a\\c", 0},
+      {"C:\\..\\..\\x", "C:\\", "C:\\x", 0},
+      {"C:", "C:\\", "C:\\", 0},
+      {"C:\\name. . .", "C:\\", "C:\\name", 0},
+      {"C:\\a\\...\\b", "C:\\", "C:\\a\\b", 0},
+      {"file.txt", "D:\\work", "D:\\work\\file.txt", 0},
+      {"..\\up.txt", "D:\\work\\sub", "D:\\work\\up.txt", 0},
+      {"\\rooted.txt", "D:\\work\\sub", "D:\\rooted.txt", 0},
+      {"D:rel.txt", "D:\\work", "D:\\work\\rel.txt", 0},
+      {"E:rel.txt", "D:\\work", "E:\\rel.txt", 0},
+      {"\\\\Server\\Share\\dir\\f.txt", "C:\\", "\\\\Server\\Share\\dir\\f.txt", 0},
+      {"//server/share", "C:\\", "\\\\server\\share\\", 0},
+      {"\\\\server\\share\\..\\..\\x", "C:\\", "\\\\server\\share\\x", 0},
+      {"sub\\f.txt", "\\\\S\\SH\\dir", "\\\\S\\SH\\dir\\sub\\f.txt", 0},
+      {"\\f.txt", "\\\\S\\SH\\dir", "\\\\S\\SH\\f.txt", 0},
+      // Bad text is an error, never a guess.
+      {"", "C:\\", nullptr, kErrorPathNotFound},
+      {"\\\\", "C:\\", nullptr, kErrorBadNetPath},
+      {"\\\\server", "C:\\", nullptr, kErrorBadNetPath},
+      {"\\\\\\share\\x", "C:\\", nullptr, kErrorBadNetPath},
+      {"C:\\a<b", "C:\\", nullptr, kErrorInvalidName},
+      {"C:\\a|b", "C:\\", nullptr, kErrorInvalidName},
+      {"C:\\a\"b", "C:\\", nullptr, kErrorInvalidName},
+      {"C:\\a:b", "C:\\", nullptr, kErrorInvalidName},
+      {"C:\\a\x01", "C:\\", nullptr, kErrorInvalidName},
+      {"C:\\a\x81", "C:\\", nullptr, kErrorInvalidName},
+      {"C:\\*.txt", "C:\\", nullptr, kErrorInvalidName},
+      {"C:\\dir?\\x", "C:\\", nullptr, kErrorInvalidName},
+      {"1:\\x", "C:\\", nullptr, kErrorInvalidName},
+      {"rel", "", nullptr, kErrorPathNotFound},
+  };
+  for (const FullPathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    WindowsPath parsed;
+    uint32_t error = ParseWindowsPath(c.path, c.current, parsed);
+    EXPECT_EQ(error, c.error);
+    if (c.full && error == 0) {
+      EXPECT_EQ(parsed.ToString(), c.full);
+    }
+  }
+}
+
+TEST(WindowsPath, EmbeddedNulAndLengthLimit) {
+  WindowsPath parsed;
+  EXPECT_EQ(ParseWindowsPath(std::string("C:\\a\0b", 6), "C:\\", parsed), kErrorInvalidName);
+  std::string longest = "C:\\" + std::string(200, 'x') + "\\" + std::string(55, 'y');  // 259
+  EXPECT_EQ(ParseWindowsPath("C:\\" + std::string(256, 'x'), "C:\\", parsed),
+            kErrorFilenameExcedRange);  // one name over 255
+  EXPECT_EQ(ParseWindowsPath(longest, "C:\\", parsed), kErrorSuccess);
+  EXPECT_EQ(ParseWindowsPath(longest + "x", "C:\\", parsed), kErrorFilenameExcedRange);
+  // Relative input that only grows too long against the current directory.
+  std::string current = "C:\\" + std::string(200, 'd');
+  EXPECT_EQ(ParseWindowsPath(std::string(100, 'f'), current, parsed), kErrorFilenameExcedRange);
+  EXPECT_EQ(ParseWindowsPath(std::string(1 << 20, '\\'), "C:\\", parsed),
+            kErrorFilenameExcedRange);
+}
+
+TEST(WindowsPath, WildcardsOnlyInTheLastNameWhenAllowed) {
+  WindowsPath parsed;
+  EXPECT_EQ(ParseWindowsPath("C:\\dir\\*.", "C:\\", parsed, true), kErrorSuccess);
+  EXPECT_EQ(parsed.components.back(), "*.");  // the dot of a pattern stays
+  EXPECT_EQ(ParseWindowsPath("C:\\d?r\\*.*", "C:\\", parsed, true), kErrorInvalidName);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/linux/dir_listing.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/short_name.h"
+#include "platform/text.h"
+
+namespace platform {
+
+int ListDirectory(const std::string& linuxDir, std::vector<ListedName>& out) {
+  out.clear();
+  DIR* dir = opendir(linuxDir.c_str());
+  if (!dir) return errno;
+  while (dirent* entry = readdir(dir)) {
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    std::string linuxName = entry->d_name;
+    std::string ansi = Utf8ToAnsi(linuxName);
+    if (AnsiToUtf8(ansi) != linuxName) continue;
+    out.push_back(ListedName{std::move(linuxName), std::move(ansi), {}});
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end(), [](const ListedName& a, const ListedName& b) {
+    int order = CompareNoCase1252(a.name, b.name);
+    return order != 0 ? order < 0 : a.linuxName < b.linuxName;
+  });
+  std::vector<std::string> names;
+  names.reserve(out.size());
+  for (const ListedName& entry : out) names.push_back(entry.name);
+  std::vector<std::string> aliases = AssignAliases(names);
+  for (size_t i = 0; i < out.size(); ++i) out[i].shortName = std::move(aliases[i]);
+  return 0;
+}
+
+const ListedName* FindListedName(const std::vector<ListedName>& entries, std::string_view name) {
+  for (const ListedName& entry : entries) {
+    if (entry.name == name) return &entry;
+  }
+  for (const ListedName& entry : entries) {
+    if (EqualsNoCase1252(entry.name, name)) return &entry;
+  }
+  for (const ListedName& entry : entries) {
+    if (!entry.shortName.empty() && EqualsNoCase1252(entry.shortName, name)) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace platform

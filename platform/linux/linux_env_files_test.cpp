@@ -1,0 +1,148 @@
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/dos_attributes.h"
+#include "platform/env.h"
+#include "platform/testing/test_machine.h"
+
+namespace platform {
+namespace {
+
+using test::TestMachine;
+
+class FileCallsTest : public test::TestMachineTest {
+ protected:
+  Env& env_ = DefaultEnv();
+  std::string C(const std::string& rest) { return machine_.DriveDir('C') + rest; }
+  bool XattrsWork() {
+    TestMachine::WriteFile(C("/probe"), "");
+    return setxattr(C("/probe").c_str(), "user.probe", "1", 1, 0) == 0;
+  }
+};
+
+TEST_F(FileCallsTest, StatusGivesFullNameMappedBackTimesSizeAttributes) {
+  TestMachine::WriteFile(C("/Data/Report.Txt"), "0123456789");
+  struct utimbuf times = {1100000000, 1300000000};
+  utime(C("/Data/Report.Txt").c_str(), &times);
+  FileStatus status;
+  ASSERT_TRUE(env_.GetFileStatus("c:\\data\\REPORT.TXT", status));
+  EXPECT_EQ(status.fullName, "C:\\Data\\Report.Txt");
+  EXPECT_EQ(status.size, 10u);
+  EXPECT_EQ(status.lastWriteTime, 1300000000);
+  EXPECT_EQ(status.lastAccessTime, 1100000000);
+  EXPECT_NE(status.creationTime, 0);
+  EXPECT_EQ(status.attributes, uint32_t(kAttrNormal));
+
+  TestMachine::WriteFile(machine_.ShareDir() + "/Pub/x.dat", "");
+  ASSERT_TRUE(env_.GetFileStatus("\\\\testsrv\\share\\pub\\X.DAT", status));
+  EXPECT_EQ(status.fullName, "\\\\TESTSRV\\SHARE\\Pub\\x.dat");
+
+  ASSERT_TRUE(env_.GetFileStatus("C:\\DATA", status));
+  EXPECT_EQ(status.attributes, uint32_t(kAttrDirectory));
+  EXPECT_FALSE(env_.GetFileStatus("C:\\data\\none.txt", status));
+  EXPECT_FALSE(env_.GetFileStatus("C:\\data\\report.txt\\", status));
+  EXPECT_FALSE(env_.GetFileStatus("Q:\\x", status));
+}
+
+TEST_F(FileCallsTest, ReadOnlyComesFromTheModeAndBlocksDelete) {
+  TestMachine::WriteFile(C("/ro.txt"), "x");
+  ASSERT_EQ(env_.SetFileAttributes("C:\\RO.TXT", kAttrReadOnly), 0u);
+  struct stat st;
+  ASSERT_EQ(stat(C("/ro.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  uint32_t attributes = 0;
+  ASSERT_EQ(env_.GetFileAttributes("C:\\ro.txt", attributes), 0u);
+  EXPECT_EQ(attributes & kAttrReadOnly, uint32_t(kAttrReadOnly));
+  EXPECT_EQ(env_.DeleteFile("C:\\ro.txt"), kErrorAccessDenied);
+  ASSERT_EQ(env_.SetFileAttributes("C:\\ro.txt", kAttrNormal), 0u);
+  ASSERT_EQ(env_.GetFileAttributes("C:\\ro.txt", attributes), 0u);
+  EXPECT_EQ(attributes, uint32_t(kAttrNormal));
+  EXPECT_EQ(env_.DeleteFile("C:\\ro.txt"), 0u);
+}
+
+TEST_F(FileCallsTest, HiddenSystemArchiveKeptInTheExtendedAttribute) {
+  if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes on this file system";
+  TestMachine::WriteFile(C("/flags.dat"), "");
+  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrHidden | kAttrSystem | kAttrArchive), 0u);
+  char value[32] = {};
+  ssize_t n = getxattr(C("/flags.dat").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+  EXPECT_EQ(std::string(value, n > 0 ? size_t(n) : 0), "0x26");
+  uint32_t attributes = 0;
+  ASSERT_EQ(env_.GetFileAttributes("C:\\flags.dat", attributes), 0u);
+  EXPECT_EQ(attributes, uint32_t(kAttrHidden | kAttrSystem | kAttrArchive));
+  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrArchive), 0u);
+  ASSERT_EQ(env_.GetFileAttributes("C:\\flags.dat", attributes), 0u);
+  EXPECT_EQ(attributes, uint32_t(kAttrArchive));
+}
+
+TEST(DosAttrib, ValuesAreReadTolerantly) {
+  struct Case {
+    std::string value;
+    uint32_t bits;
+  } cases[] = {
+      {"0x20", 0x20},
+      {"0X22", 0x22},
+      {std::string("0x6\0\x03\x00\x01", 7), 0x6},  // Samba's binary form follows the text
+      {"0x", 0},
+      {"32", 0},
+      {"", 0},
+      {"0xzz", 0},
+      {"0xffffffffffffffff", 0xffffffff},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseDosAttrib(c.value), c.bits) << c.value;
+}
+
+TEST_F(FileCallsTest, DeleteMoveAndDirectoryErrors) {
+  TestMachine::WriteFile(C("/dir/a.txt"), "a");
+  TestMachine::WriteFile(C("/dir/b.txt"), "b");
+  TestMachine::MakeDir(C("/empty"));
+  struct Case {
+    const char* what;
+    uint32_t result;
+    uint32_t expected;
+  } cases[] = {
+      {"delete missing file", env_.DeleteFile("C:\\dir\\none.txt"), kErrorFileNotFound},
+      {"delete in missing dir", env_.DeleteFile("C:\\nodir\\none.txt"), kErrorPathNotFound},
+      {"delete a directory", env_.DeleteFile("C:\\dir"), kErrorAccessDenied},
+      {"move onto existing", env_.MoveFile("C:\\dir\\a.txt", "C:\\DIR\\B.TXT"),
+       kErrorAlreadyExists},
+      {"move missing", env_.MoveFile("C:\\dir\\none.txt", "C:\\dir\\c.txt"), kErrorFileNotFound},
+      {"move into missing dir", env_.MoveFile("C:\\dir\\a.txt", "C:\\nodir\\a.txt"),
+       kErrorPathNotFound},
+      {"create existing dir", env_.CreateDirectory("C:\\DIR"), kErrorAlreadyExists},
+      {"create below missing", env_.CreateDirectory("C:\\nodir\\sub"), kErrorPathNotFound},
+      {"remove non-empty", env_.RemoveDirectory("C:\\dir"), kErrorDirNotEmpty},
+      {"remove a file", env_.RemoveDirectory("C:\\dir\\a.txt"), kErrorDirectory},
+      {"remove missing", env_.RemoveDirectory("C:\\nodir"), kErrorFileNotFound},
+      {"remove a root", env_.RemoveDirectory("C:\\"), kErrorAccessDenied},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+
+  ASSERT_EQ(env_.SetCurrentDirectory("C:\\empty"), 0u);
+  EXPECT_EQ(env_.RemoveDirectory("C:\\EMPTY"), kErrorCurrentDirectory);
+  ASSERT_EQ(env_.SetCurrentDirectory("C:\\"), 0u);
+  EXPECT_EQ(env_.RemoveDirectory("C:\\EMPTY"), 0u);
+}
+
+TEST_F(FileCallsTest, MoveRenamesIncludingAChangeOfCase) {
+  TestMachine::WriteFile(C("/dir/old.txt"), "data");
+  ASSERT_EQ(env_.CreateDirectory("C:\\Dest"), 0u);
+  ASSERT_EQ(env_.MoveFile("C:\\DIR\\OLD.TXT", "C:\\dest\\New.txt"), 0u);
+  EXPECT_EQ(TestMachine::ReadFile(C("/Dest/New.txt")), "data");
+  ASSERT_EQ(env_.MoveFile("C:\\dest\\new.txt", "C:\\dest\\NEW.TXT"), 0u);
+  EXPECT_EQ(TestMachine::ReadFile(C("/Dest/NEW.TXT")), "data");
+  FileStatus status;
+  ASSERT_TRUE(env_.GetFileStatus("C:\\dest\\new.txt", status));
+  EXPECT_EQ(status.fullName, "C:\\Dest\\NEW.TXT");
+  // Across drives (other directories, maybe other file systems).
+  ASSERT_EQ(env_.MoveFile("C:\\dest\\new.txt", "D:\\moved.txt"), 0u);
+  EXPECT_EQ(TestMachine::ReadFile(machine_.DriveDir('D') + "/moved.txt"), "data");
+  EXPECT_EQ(env_.DeleteFile("D:\\MOVED.TXT"), 0u);
+  EXPECT_FALSE(env_.GetFileStatus("D:\\moved.txt", status));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,170 @@
+// LinuxEnv: directory search, short and full path names.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos/dos_wildcard.h"
+#include "platform/linux/dir_listing.h"
+#include "platform/linux/errno_error.h"
+#include "platform/linux/file_info.h"
+#include "platform/linux/linux_env.h"
+#include "platform/linux/machine.h"
+#include "platform/linux/path_resolution.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+struct Candidate {
+  std::string linuxPath;
+  std::string name;
+  std::string shortName;
+};
+
+// The matching entries of one directory, their details read as the search
+// delivers them (an entry removed meanwhile is passed over).
+class LinuxDirSearch : public DirSearch {
+ public:
+  explicit LinuxDirSearch(std::vector<Candidate> candidates)
+      : candidates_(std::move(candidates)) {}
+
+  bool Next(FindData& entry) override {
+    while (next_ < candidates_.size()) {
+      const Candidate& candidate = candidates_[next_++];
+      FileInfo info;
+      if (ReadFileInfo(candidate.linuxPath, candidate.name, info) != 0) continue;
+      entry.attributes = info.attributes;
+      entry.size = info.size;
+      entry.creationTime = info.creationTime;
+      entry.lastAccessTime = info.lastAccessTime;
+      entry.lastWriteTime = info.lastWriteTime;
+      entry.name = candidate.name;
+      entry.shortName = candidate.shortName;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<Candidate> candidates_;
+  size_t next_ = 0;
+};
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string ParentOf(const std::string& linuxPath) {
+  size_t slash = linuxPath.rfind('/');
+  return slash == 0 ? "/" : linuxPath.substr(0, slash);
+}
+
+}  // namespace
+
+std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, FindData& first,
+                                                   uint32_t& error) {
+  ResolvedPath resolved;
+  error = ResolvePath(*GetMachineConfig(), pattern, resolved, true);
+  if (error != kErrorSuccess) return nullptr;
+  const WindowsPath& path = resolved.windows;
+  if (path.components.empty() || path.trailingSeparator) {
+    // No name to look for: "C:\" or "C:\DIR\".
+    error = resolved.exists ? kErrorFileNotFound : kErrorPathNotFound;
+    return nullptr;
+  }
+  if (!resolved.parentExists) {
+    error = kErrorPathNotFound;
+    return nullptr;
+  }
+  const std::string& mask = path.components.back();
+  std::string dirLinux = ParentOf(resolved.linuxPath);
+  WindowsPath dirWindows = path;
+  dirWindows.components.pop_back();
+  const size_t dirLength = dirWindows.ToString().size() + (dirWindows.components.empty() ? 0 : 1);
+
+  struct stat dirStat;
+  std::vector<ListedName> entries;
+  if (stat(dirLinux.c_str(), &dirStat) != 0 || ListDirectory(dirLinux, entries) != 0) {
+    error = kErrorPathNotFound;
+    return nullptr;
+  }
+
+  std::vector<Candidate> candidates;
+  // Only a directory below a root has "." and "..".
+  if (!dirWindows.components.empty()) {
+    for (const char* dots : {".", ".."}) {
+      if (MatchDosWildcard(mask, dots)) {
+        candidates.push_back(Candidate{dirLinux + (dots[1] ? "/.." : ""), dots, {}});
+      }
+    }
+  }
+  for (const ListedName& entry : entries) {
+    // Paths stay within 260 characters: a longer one could not be opened.
+    if (dirLength + entry.name.size() >= kMaxPath) continue;
+    if (!MatchDosWildcard(mask, entry.name) &&
+        !(!entry.shortName.empty() && MatchDosWildcard(mask, entry.shortName))) {
+      continue;
+    }
+    std::string linuxPath = Join(dirLinux, entry.linuxName);
+    struct stat st;
+    if (lstat(linuxPath.c_str(), &st) != 0) continue;
+    // Mount points belong to another drive.
+    if (st.st_dev != dirStat.st_dev) continue;
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target;
+      // A link to a directory is not followed; a dangling one shows nothing.
+      if (stat(linuxPath.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) continue;
+    }
+    candidates.push_back(Candidate{std::move(linuxPath), entry.name, entry.shortName});
+  }
+
+  auto search = std::make_unique<LinuxDirSearch>(std::move(candidates));
+  if (!search->Next(first)) {
+    error = kErrorFileNotFound;
+    return nullptr;
+  }
+  error = kErrorSuccess;
+  return search;
+}
+
+uint32_t LinuxEnv::GetShortPathName(const std::string& longPath, std::string& shortPath) {
+  ResolvedPath resolved;
+  if (uint32_t error = ResolvePath(*GetMachineConfig(), longPath, resolved)) return error;
+  if (!resolved.exists) return resolved.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
+  std::string result = resolved.windows.RootText();
+  std::string dir = resolved.rootLinux;
+  const std::vector<std::string>& names = resolved.windows.components;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::vector<ListedName> entries;
+    if (int err = ListDirectory(dir, entries)) return WinErrorFromErrno(err);
+    const ListedName* found = nullptr;
+    // The spelling resolution chose, then the same lookup it made.
+    for (const ListedName& entry : entries) {
+      if (entry.name == names[i] || AnsiToUtf8(names[i]) == entry.linuxName) {
+        found = &entry;
+        break;
+      }
+    }
+    if (!found) found = FindListedName(entries, names[i]);
+    if (!found) return kErrorFileNotFound;
+    if (i) result += '\\';
+    result += found->shortName.empty() ? found->name : found->shortName;
+    dir = Join(dir, found->linuxName);
+  }
+  if (resolved.windows.trailingSeparator && !names.empty()) result += '\\';
+  shortPath = std::move(result);
+  return kErrorSuccess;
+}
+
+uint32_t LinuxEnv::GetFullPathName(const std::string& path, std::string& fullPath) {
+  WindowsPath parsed;
+  if (uint32_t error = ParseWindowsPath(path, GetCurrentWindowsDirectory(), parsed, true)) {
+    return error;
+  }
+  fullPath = parsed.ToString();
+  if (parsed.trailingSeparator && !parsed.components.empty()) fullPath += '\\';
+  return kErrorSuccess;
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+// LinuxEnv: environment, directories, computer name, module names, time.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/linux/linux_env.h"
+#include "platform/linux/machine.h"
+#include "platform/linux/path_resolution.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace platform {
+
+bool LinuxEnv::GetEnvironmentVariable(const std::string& name, std::string& value) {
+  if (name.empty() || name.find('=') != std::string::npos) return false;
+  std::string utf8Name = AnsiToUtf8(name);
+  if (const char* exact = getenv(utf8Name.c_str())) {
+    value = Utf8ToAnsi(exact);
+    return true;
+  }
+  // Windows variable names ignore case.
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* eq = strchr(*entry, '=');
+    if (!eq) continue;
+    std::string entryName = Utf8ToAnsi(std::string_view(*entry, static_cast<size_t>(eq - *entry)));
+    if (EqualsNoCase1252(entryName, name)) {
+      value = Utf8ToAnsi(eq + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string LinuxEnv::GetWindowsDirectory() {
+  std::shared_ptr<const MachineConfig> config = GetMachineConfig();
+  // Empty when the Windows directory lies outside every drive.
+  return MapToWindows(*config, config->windowsDir).value_or(std::string());
+}
+
+std::string LinuxEnv::GetCurrentDirectory() { return GetCurrentWindowsDirectory(); }
+
+uint32_t LinuxEnv::SetCurrentDirectory(const std::string& path) {
+  ResolvedPath resolved;
+  if (uint32_t error = ResolvePath(*GetMachineConfig(), path, resolved)) return error;
+  if (!resolved.exists) return resolved.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
+  struct stat st;
+  if (stat(resolved.linuxPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrorDirectory;
+  SetCurrentWindowsDirectory(resolved.windows.ToString());
+  return kErrorSuccess;
+}
+
+std::string LinuxEnv::GetComputerName() { return GetMachineConfig()->computerName; }
+
+uint32_t LinuxEnv::GetPlatformId() { return 2; }
+
+std::string LinuxEnv::GetModuleFileName(const void* addressInModule) {
+  char real[PATH_MAX];
+  bool found = false;
+  Dl_info info;
+  if (addressInModule && dladdr(addressInModule, &info) && info.dli_fname &&
+      strchr(info.dli_fname, '/') && realpath(info.dli_fname, real)) {
+    found = true;
+  }
+  if (!found) {
+    // The program itself (dladdr names it as it was started).
+    ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
+    if (n <= 0) return {};
+    real[n] = '\0';
+  }
+  std::shared_ptr<const MachineConfig> config = GetMachineConfig();
+  if (!config->moduleDir.empty()) {
+    const char* base = strrchr(real, '/');
+    std::string dir = config->moduleDir;
+    if (dir.back() != '\\') dir += '\\';
+    return dir + Utf8ToAnsi(base ? base + 1 : real);
+  }
+  return MapToWindows(*config, real).value_or(std::string());
+}
+
+int64_t LinuxEnv::GetTime() { return static_cast<int64_t>(time(nullptr)); }
+
+LocalTime LinuxEnv::ToLocalTime(int64_t time) {
+  tzset();
+  time_t t = static_cast<time_t>(time);
+  struct tm tm = {};
+  LocalTime local;
+  if (!localtime_r(&t, &tm)) return local;
+  local.year = tm.tm_year + 1900;
+  local.month = tm.tm_mon + 1;
+  local.day = tm.tm_mday;
+  local.hour = tm.tm_hour;
+  local.minute = tm.tm_min;
+  local.second = tm.tm_sec;
+  local.dayOfWeek = tm.tm_wday;
+  return local;
+}
+
+void LinuxEnv::PumpMessages() {}
+
+}  // namespace platform

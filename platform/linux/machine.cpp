@@ -1,0 +1,253 @@
+#include "platform/linux/machine.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/env.h"
+#include "platform/linux/mounts.h"
+#include "platform/linux/path_resolution.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kMaxMachineIniSize = 1 << 20;
+constexpr size_t kMaxComputerName = 15;
+
+std::mutex g_mutex;
+std::shared_ptr<const MachineConfig> g_config;
+std::string g_currentDir;
+
+std::string HomeDir() {
+  const char* home = getenv("HOME");
+  if (home && *home) return home;
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+std::string Trim(std::string_view text) {
+  size_t start = 0;
+  size_t end = text.size();
+  while (start < end && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r')) ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r'))
+    --end;
+  return std::string(text.substr(start, end - start));
+}
+
+// Linux path from machine.ini: absolute, or "~/..." below the home directory;
+// trailing slashes dropped. Empty when neither.
+std::string LinuxDirFromIni(const std::string& value) {
+  std::string path = value;
+  if (path == "~" || path.rfind("~/", 0) == 0) path = HomeDir() + path.substr(1);
+  if (path.empty() || path[0] != '/') return {};
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct IniLine {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+// machine.ini as (section, key, value) lines; sections upper-cased.
+std::vector<IniLine> ParseMachineIni(const std::string& text) {
+  std::vector<IniLine> lines;
+  std::string section;
+  std::istringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) {
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      size_t close = line.find(']');
+      section = close == std::string::npos ? "" : ToUpper1252(Trim(line.substr(1, close - 1)));
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    lines.push_back(IniLine{section, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
+  }
+  return lines;
+}
+
+uint32_t DriveTypeFromName(const std::string& name) {
+  std::string lower = ToLower1252(Trim(name));
+  if (lower == "fixed") return kDriveFixed;
+  if (lower == "removable") return kDriveRemovable;
+  if (lower == "remote") return kDriveRemote;
+  if (lower == "cdrom") return kDriveCdrom;
+  if (lower == "ramdisk") return kDriveRamdisk;
+  return kDriveUnknown;
+}
+
+// "\\SERVER\SHARE" -> server, share; false when malformed.
+bool SplitUnc(const std::string& text, std::string& server, std::string& share) {
+  if (text.size() < 5 || text[0] != '\\' || text[1] != '\\') return false;
+  size_t slash = text.find('\\', 2);
+  if (slash == std::string::npos || slash == 2) return false;
+  server = text.substr(2, slash - 2);
+  share = text.substr(slash + 1);
+  while (!share.empty() && share.back() == '\\') share.pop_back();
+  return !share.empty() && share.find('\\') == std::string::npos;
+}
+
+void AddShare(MachineConfig& config, const std::string& server, const std::string& share,
+              const std::string& localDir) {
+  for (const ShareEntry& entry : config.shares) {
+    if (EqualsNoCase1252(entry.server, server) && EqualsNoCase1252(entry.share, share)) return;
+  }
+  config.shares.push_back(ShareEntry{server, share, localDir});
+}
+
+std::string DefaultComputerName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return "PALIMAR";
+  std::string name = host;
+  name = name.substr(0, name.find('.'));
+  name = ToUpper1252(Utf8ToAnsi(name));
+  if (name.size() > kMaxComputerName) name.resize(kMaxComputerName);
+  return name;
+}
+
+std::shared_ptr<MachineConfig> LoadConfig() {
+  auto config = std::make_shared<MachineConfig>();
+  const char* env = getenv("PALIMAR_MACHINE");
+  config->rootDir = LinuxDirFromIni(env && *env ? env : HomeDir() + "/.palimar");
+  if (config->rootDir.empty()) config->rootDir = HomeDir() + "/.palimar";
+  mkdir(config->rootDir.c_str(), 0777);
+  for (const char* sub : {"/WINDOWS", "/registry", "/state"}) {
+    mkdir((config->rootDir + sub).c_str(), 0777);
+  }
+
+  std::string text;
+  std::ifstream in(config->rootDir + "/machine.ini", std::ios::binary);
+  if (in) {
+    text.resize(kMaxMachineIniSize);
+    in.read(text.data(), kMaxMachineIniSize);
+    text.resize(static_cast<size_t>(in.gcount()));
+  }
+
+  bool drivesGiven = false;
+  std::string windowsDirSetting;
+  for (const IniLine& line : ParseMachineIni(text)) {
+    if (line.section == "SYSTEM") {
+      if (EqualsNoCase1252(line.key, "ComputerName") && !line.value.empty()) {
+        config->computerName = line.value.substr(0, kMaxComputerName);
+      } else if (EqualsNoCase1252(line.key, "WindowsDir")) {
+        windowsDirSetting = line.value;
+      } else if (EqualsNoCase1252(line.key, "ModuleDir")) {
+        config->moduleDir = line.value;
+        while (config->moduleDir.size() > 3 && config->moduleDir.back() == '\\') {
+          config->moduleDir.pop_back();
+        }
+      }
+    } else if (line.section == "DRIVES") {
+      drivesGiven = true;
+      if (line.key.size() != 1 && !(line.key.size() == 2 && line.key[1] == ':')) continue;
+      char letter = ToUpper1252(line.key[0]);
+      if (letter < 'A' || letter > 'Z') continue;
+      // root,type[,\\SERVER\SHARE]
+      std::vector<std::string> fields;
+      std::istringstream parts(line.value);
+      std::string field;
+      while (std::getline(parts, field, ',')) fields.push_back(Trim(field));
+      if (fields.empty()) continue;
+      DriveEntry drive;
+      drive.root = LinuxDirFromIni(fields[0]);
+      drive.type = fields.size() > 1 ? DriveTypeFromName(fields[1]) : kDriveFixed;
+      if (fields.size() > 2) drive.unc = fields[2];
+      if (drive.root.empty() || drive.type == kDriveUnknown) continue;
+      config->drives[letter - 'A'] = drive;
+    } else if (line.section == "NETWORK") {
+      std::string server, share;
+      std::string dir = LinuxDirFromIni(line.value);
+      if (SplitUnc(line.key, server, share) && !dir.empty()) AddShare(*config, server, share, dir);
+    }
+  }
+  if (!drivesGiven) config->drives['C' - 'A'] = DriveEntry{"/", kDriveFixed, {}};
+
+  for (const ShareEntry& share : SharesFromMounts(ReadMounts())) {
+    AddShare(*config, share.server, share.share, share.localDir);
+  }
+
+  if (config->computerName.empty()) config->computerName = DefaultComputerName();
+  config->windowsDir = config->rootDir + "/WINDOWS";
+  if (!windowsDirSetting.empty()) {
+    std::string dir = LinuxDirFromIni(windowsDirSetting);
+    if (dir.empty()) {
+      // A Windows-form setting: resolve it through the drives just read.
+      WindowsPath parsed;
+      if (ParseWindowsPath(windowsDirSetting, "C:\\", parsed) == kErrorSuccess) {
+        const DriveEntry* drive = parsed.IsUnc() ? nullptr : &config->drives[parsed.drive - 'A'];
+        std::string root;
+        if (drive && !drive->root.empty()) {
+          root = drive->root;
+        } else if (parsed.IsUnc()) {
+          FindShareDir(*config, parsed.server, parsed.share, root);
+        }
+        if (!root.empty()) {
+          dir = root == "/" ? "" : root;
+          for (const std::string& name : parsed.components) dir += "/" + AnsiToUtf8(name);
+          if (dir.empty()) dir = "/";
+        }
+      }
+    }
+    if (!dir.empty()) config->windowsDir = dir;
+  }
+  return config;
+}
+
+std::string InitialCurrentDirectory(const MachineConfig& config) {
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) {
+    if (std::optional<std::string> mapped = MapToWindows(config, cwd)) return *mapped;
+  }
+  if (!config.drives['C' - 'A'].root.empty()) return "C:\\";
+  for (size_t d = 0; d < config.drives.size(); ++d) {
+    if (!config.drives[d].root.empty()) return std::string(1, char('A' + d)) + ":\\";
+  }
+  return "C:\\";
+}
+
+void LoadLocked() {
+  auto config = LoadConfig();
+  g_currentDir = InitialCurrentDirectory(*config);
+  g_config = std::move(config);
+}
+
+}  // namespace
+
+std::shared_ptr<const MachineConfig> GetMachineConfig() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_config) LoadLocked();
+  return g_config;
+}
+
+void ReloadMachine() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  LoadLocked();
+}
+
+std::string MachineRootDir() { return GetMachineConfig()->rootDir; }
+
+std::string GetCurrentWindowsDirectory() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_config) LoadLocked();
+  return g_currentDir;
+}
+
+void SetCurrentWindowsDirectory(const std::string& fullPath) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_config) LoadLocked();
+  g_currentDir = fullPath;
+}
+
+}  // namespace platform

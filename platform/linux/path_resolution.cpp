@@ -1,0 +1,188 @@
+#include "platform/linux/path_resolution.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/linux/dir_listing.h"
+#include "platform/env.h"
+#include "platform/text.h"
+#include "platform/linux/machine.h"
+
+namespace platform {
+namespace {
+
+bool IsDirectory(const std::string& linuxPath) {
+  struct stat st;
+  return stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& linuxPath) {
+  struct stat st;
+  return lstat(linuxPath.c_str(), &st) == 0;
+}
+
+std::string JoinLinux(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// Lexically normalised absolute Linux path; empty when not absolute.
+std::string NormalizeLinux(const std::string& path) {
+  if (path.empty() || path[0] != '/') return {};
+  std::vector<std::string> names;
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    size_t start = i;
+    while (i < path.size() && path[i] != '/') ++i;
+    std::string name = path.substr(start, i - start);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  std::string out;
+  for (const std::string& name : names) out += "/" + name;
+  return out.empty() ? "/" : out;
+}
+
+// The part of `path` below `root` ("" for the root itself), or nullopt.
+std::optional<std::string> Below(const std::string& root, const std::string& path) {
+  if (root == "/") return path.substr(1);
+  if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return std::nullopt;
+  if (path.size() == root.size()) return std::string();
+  if (path[root.size()] != '/') return std::nullopt;
+  return path.substr(root.size() + 1);
+}
+
+}  // namespace
+
+uint32_t FindShareDir(const MachineConfig& config, std::string_view server,
+                      std::string_view share, std::string& localDir) {
+  bool serverKnown = false;
+  for (const ShareEntry& entry : config.shares) {
+    if (!EqualsNoCase1252(entry.server, server)) continue;
+    serverKnown = true;
+    if (EqualsNoCase1252(entry.share, share)) {
+      localDir = entry.localDir;
+      return kErrorSuccess;
+    }
+  }
+  return serverKnown ? kErrorBadNetName : kErrorBadNetPath;
+}
+
+uint32_t ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
+                     bool wildcardsInLastName) {
+  out = ResolvedPath{};
+  uint32_t error =
+      ParseWindowsPath(path, GetCurrentWindowsDirectory(), out.windows, wildcardsInLastName);
+  if (error != kErrorSuccess) return error;
+  if (out.windows.IsUnc()) {
+    error = FindShareDir(config, out.windows.server, out.windows.share, out.rootLinux);
+    if (error != kErrorSuccess) return error;
+  } else {
+    const DriveEntry& drive = config.drives[out.windows.drive - 'A'];
+    if (drive.root.empty()) return kErrorPathNotFound;
+    out.rootLinux = drive.root;
+  }
+
+  std::string current = out.rootLinux;
+  bool dirExists = IsDirectory(current);
+  // A drive whose directory is missing is a drive without its medium.
+  if (!dirExists) return kErrorNotReady;
+  const std::vector<std::string>& names = out.windows.components;
+  for (size_t i = 0; i < names.size(); ++i) {
+    bool last = i + 1 == names.size();
+    if (last) out.parentExists = dirExists;
+    std::string utf8 = AnsiToUtf8(names[i]);
+    std::string next;
+    if (dirExists) {
+      // The exact spelling first (also the only choice between names that
+      // differ only in case), then any case, then the 8.3 aliases.
+      if (Exists(JoinLinux(current, utf8))) {
+        next = JoinLinux(current, utf8);
+      } else {
+        std::vector<ListedName> entries;
+        if (ListDirectory(current, entries) == 0) {
+          if (const ListedName* found = FindListedName(entries, names[i])) {
+            next = JoinLinux(current, found->linuxName);
+          }
+        }
+      }
+    }
+    if (next.empty()) {
+      next = JoinLinux(current, utf8);
+      if (last) out.exists = false;
+      dirExists = false;
+    } else if (last) {
+      out.exists = true;
+    } else {
+      dirExists = IsDirectory(next);
+    }
+    current = std::move(next);
+  }
+  if (names.empty()) {
+    out.parentExists = dirExists;
+    out.exists = dirExists;
+  }
+  out.linuxPath = current;
+  return kErrorSuccess;
+}
+
+std::optional<std::string> MapToWindows(const MachineConfig& config, const std::string& linuxPath) {
+  std::string path = NormalizeLinux(linuxPath);
+  if (path.empty()) return std::nullopt;
+
+  std::string bestRoot;  // Windows root text
+  std::string bestRest;
+  size_t bestLength = 0;
+  bool found = false;
+  auto consider = [&](const std::string& root, const std::string& windowsRoot) {
+    std::string roots[2] = {NormalizeLinux(root), {}};
+    char real[PATH_MAX];
+    if (realpath(root.c_str(), real) && roots[0] != real) roots[1] = real;
+    for (const std::string& candidate : roots) {
+      if (candidate.empty()) continue;
+      std::optional<std::string> rest = Below(candidate, path);
+      if (rest && (!found || candidate.size() > bestLength)) {
+        found = true;
+        bestLength = candidate.size();
+        bestRoot = windowsRoot;
+        bestRest = *rest;
+      }
+    }
+  };
+  for (size_t d = 0; d < config.drives.size(); ++d) {
+    if (!config.drives[d].root.empty()) {
+      consider(config.drives[d].root, std::string(1, char('A' + d)) + ":\\");
+    }
+  }
+  for (const ShareEntry& share : config.shares) {
+    consider(share.localDir, "\\\\" + share.server + "\\" + share.share + "\\");
+  }
+  if (!found) return std::nullopt;
+
+  std::string ansi = Utf8ToAnsi(bestRest);
+  if (AnsiToUtf8(ansi) != bestRest) return std::nullopt;  // a name with no ANSI form
+  for (char& c : ansi) {
+    if (c == '/') c = '\\';
+  }
+  return bestRoot + ansi;
+}
+
+std::optional<std::string> ResolveWindowsPath(const std::string& windowsPath) {
+  ResolvedPath resolved;
+  if (ResolvePath(*GetMachineConfig(), windowsPath, resolved) != kErrorSuccess) return std::nullopt;
+  return resolved.linuxPath;
+}
+
+std::optional<std::string> ToWindowsPath(const std::string& linuxPath) {
+  return MapToWindows(*GetMachineConfig(), linuxPath);
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// Resolution of Windows-form paths onto the Linux file system through the
+// machine's drive and share tables, and the process-wide current
+// directory. Platform-internal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/machine_config.h"
+#include "platform/dos/windows_path.h"
+
+namespace platform {
+
+struct ResolvedPath {
+  WindowsPath windows;      // the full path, as given (made absolute)
+  std::string linuxPath;    // existing names in their on-disk spelling
+  std::string rootLinux;    // Linux directory of the drive or share root
+  bool parentExists = false;  // the directory holding the last name exists
+  bool exists = false;        // the whole path exists
+};
+
+// Resolves `path` (relative input against the current directory). Names
+// match case-insensitively and by 8.3 alias; a missing name keeps the
+// spelling given. Returns 0 or a Windows error: those of ParseWindowsPath,
+// 3 for an unknown drive, 53 for an unknown server, 67 for an unknown share,
+// 21 (not ready) when the root's directory is missing.
+uint32_t ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
+                     bool wildcardsInLastName = false);
+
+// The Linux directory of a UNC root; 0, 53 or 67.
+uint32_t FindShareDir(const MachineConfig& config, std::string_view server,
+                      std::string_view share, std::string& localDir);
+
+// The Windows form of a Linux path through `config`; the longest root
+// wins, a drive before a share with the same root.
+std::optional<std::string> MapToWindows(const MachineConfig& config, const std::string& linuxPath);
+
+// The process-wide current directory (Windows form, full).
+std::string GetCurrentWindowsDirectory();
+void SetCurrentWindowsDirectory(const std::string& fullPath);
+
+}  // namespace platform
