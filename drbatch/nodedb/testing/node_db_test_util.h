@@ -1,6 +1,7 @@
 // Test helpers: node records, database images built byte by byte, raw file
 // access through the Env, and a database with its four indexes written the
-// way the rebuild writes them. Header-only; used by tests only.
+// way the rebuild writes them. Header-only; used by tests and by the fuzz
+// seed generator.
 #pragma once
 
 #include <algorithm>
