@@ -45,17 +45,13 @@ inline void StoreLe64(void* p, uint64_t v) {
 template <typename Bytes>
   requires(sizeof(typename Bytes::value_type) == 1)
 void AppendLe16(Bytes& out, uint16_t v) {
-  uint8_t b[2];
-  StoreLe16(b, v);
-  out.insert(out.end(), b, b + sizeof b);
+  for (int i = 0; i < 2; ++i) out.push_back(static_cast<typename Bytes::value_type>(v >> (8 * i)));
 }
 
 template <typename Bytes>
   requires(sizeof(typename Bytes::value_type) == 1)
 void AppendLe32(Bytes& out, uint32_t v) {
-  uint8_t b[4];
-  StoreLe32(b, v);
-  out.insert(out.end(), b, b + sizeof b);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<typename Bytes::value_type>(v >> (8 * i)));
 }
 
 }  // namespace platform
