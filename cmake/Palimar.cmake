@@ -3,6 +3,8 @@
 # every .cpp of a library's folders except *_test.cpp is the library, every
 # *_test.cpp is its test program.
 
+option(PALIMAR_BATCH_TESTS "Compile test files in batches with a precompiled gtest.h" ON)
+
 if(PALIMAR_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
@@ -69,6 +71,17 @@ function(palimar_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # Test files are many and each parses the GoogleTest headers: compiling
+  # them in batches with a precompiled gtest.h takes a fraction of the time.
+  if(PALIMAR_BATCH_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
+  if(PALIMAR_GCC12)
+    # The same libstdc++ false positives as -Wrestrict (GCC bug 105651),
+    # which batched test files inline often enough to meet.
+    target_compile_options(${name} PRIVATE -Wno-stringop-overflow -Wno-array-bounds)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "PALIMAR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/byte_order.h"
 #include "platform/hive/hive_file.h"
 #include "platform/hive/hive_format.h"
 
@@ -32,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bytes.size() >= sizeof(platform::hive::BaseBlock) && !(bytes[0x200] & 1)) {
     platform::hive::BaseBlock block;
     std::memcpy(&block, bytes.data(), sizeof block);
-    const uint32_t sum = platform::hive::BaseBlockChecksum(block);
-    std::memcpy(&bytes[0x1FC], &sum, sizeof sum);
+    platform::StoreLe32(&bytes[0x1FC], platform::hive::BaseBlockChecksum(block));
   }
   int fd = open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return 0;

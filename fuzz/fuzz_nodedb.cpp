@@ -15,6 +15,7 @@
 #include "drbatch/nodedb/node_db_file.h"
 #include "drbatch/nodedb/node_index.h"
 #include "drbatch/nodedb/node_record.h"
+#include "platform/byte_order.h"
 #include "platform/env.h"
 
 namespace {
@@ -100,7 +101,7 @@ const char kIndexPath[] = "M:\\SRV\\PEER\\NDBNET.HSH";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const size_t dbSize = std::min<size_t>(data[0] | (data[1] << 8), size - 2);
+  const size_t dbSize = std::min<size_t>(platform::LoadLe16(data), size - 2);
   const uint8_t* db = data + 2;
   const uint8_t* index = db + dbSize;
   const size_t indexSize = size - 2 - dbSize;
@@ -123,9 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Record reads at positions taken from the input.
   for (size_t i = 0; i + 4 <= std::min<size_t>(indexSize, 64); i += 4) {
-    uint32_t pos;
-    std::memcpy(&pos, index + i, 4);
-    file.ReadRecordAt(pos, record);
+    file.ReadRecordAt(platform::LoadLe32(index + i), record);
   }
 
   {

@@ -19,6 +19,7 @@
 
 #include "platform/host_path.h"   // to follow the registered path back
 #include "platform/registry.h"  // to read the registration back
+#include "platform/testing/scratch_dir.h"
 
 // A named namespace, not an anonymous one: the interfaces below are only
 // ever implemented inside the loaded library, and for types in an anonymous
@@ -152,42 +153,35 @@ struct Library {
   }
 };
 
-// The machine the library sees, set up before it is loaded: C: is the root
-// as by default, D: a CD-ROM drive and E: a fixed drive, both temporary
-// directories.
+// The machine the library sees, set up before it is loaded: the test's own,
+// never the user's. C: is the root as by default, D: a CD-ROM drive and E: a
+// fixed drive, both temporary directories.
 struct ClientMachine {
-  std::string root;
-  std::string DriveDir(char letter) const { return root + "/drive-" + std::string(1, letter); }
-  ~ClientMachine() {
-    std::error_code ignored;
-    if (!root.empty()) std::filesystem::remove_all(root, ignored);
+  platform::test::ScratchDir dir{"pkbat32-client"};
+
+  ClientMachine() {
+    std::filesystem::create_directories(dir.path() + "/machine");
+    std::filesystem::create_directories(DriveDir('D'));
+    std::filesystem::create_directories(DriveDir('E'));
+    std::ofstream ini(dir.path() + "/machine/machine.ini");
+    ini << "[Drives]\nC=/,fixed\nD=" << DriveDir('D') << ",cdrom\nE=" << DriveDir('E')
+        << ",fixed\n";
+    setenv("PALIMAR_MACHINE", (dir.path() + "/machine").c_str(), 1);
   }
+  std::string DriveDir(char letter) const { return dir.path() + "/drive-" + letter; }
 };
 
 const ClientMachine& Machine() {
   static ClientMachine machine;
-  if (machine.root.empty()) {
-    // A machine of the test's own, never the user's.
-    const char* tmp = std::getenv("PALIMAR_TEST_TMP");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
-    std::filesystem::create_directories(base);
-    std::string pattern = base + "/pkbat32-client-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return machine;
-    machine.root = pattern;
-    std::filesystem::create_directories(machine.root + "/machine");
-    std::filesystem::create_directories(machine.DriveDir('D'));
-    std::filesystem::create_directories(machine.DriveDir('E'));
-    std::ofstream ini(machine.root + "/machine/machine.ini");
-    ini << "[Drives]\nC=/,fixed\nD=" << machine.DriveDir('D') << ",cdrom\nE="
-        << machine.DriveDir('E') << ",fixed\n";
-    setenv("PALIMAR_MACHINE", (machine.root + "/machine").c_str(), 1);
-  }
   return machine;
 }
 
 Library& Lib() {
   static Library lib;
-  if (lib.handle == nullptr && !Machine().root.empty()) lib.Load();
+  if (lib.handle == nullptr) {
+    Machine();  // the library reads its machine when it is loaded
+    lib.Load();
+  }
   return lib;
 }
 

@@ -1,39 +1,30 @@
 #include "pkbatch/chr_codes.h"
 
-#include <string_view>
-
+#include "pkbatch/marker_scan.h"
 #include "pkbatch/script_number.h"
 
 namespace pkbatch {
-namespace {
-
-constexpr std::string_view kMixedCase = "Chr$(";
-constexpr std::string_view kUpperCase = "CHR$(";
-
-}  // namespace
 
 void ConvertChr(std::string& text) {
-  if (text.find(kMixedCase) == std::string::npos && text.find(kUpperCase) == std::string::npos) {
-    return;
-  }
+  if (!FindMarker(text, MarkerKind::kChr).found()) return;
+  const std::string_view input = text;
   std::string output;
-  std::string_view rest = text;
+  size_t pos = 0;
   for (;;) {
-    size_t at = rest.find(kMixedCase);
-    if (at == std::string_view::npos) at = rest.find(kUpperCase);
-    if (at == std::string_view::npos) break;
-    output.append(rest.substr(0, at));
-    rest.remove_prefix(at + kMixedCase.size());
-    size_t close = rest.find(')');
-    if (close == std::string_view::npos || close == 0) {
-      output.append(kMixedCase);
+    const Marker m = FindMarker(input, MarkerKind::kChr, pos);
+    if (!m.found()) break;
+    output.append(input.substr(pos, m.begin - pos));
+    pos = m.inner;
+    if (!m.closed() || m.close == m.inner) {
+      // Stays in the text, in one spelling whichever it was written in.
+      output.append(MarkerOpening(MarkerKind::kChr));
       continue;
     }
-    int64_t code = ReadScriptNumber(rest.substr(0, close));
+    const int64_t code = ReadScriptNumber(m.Content(input));
     output.push_back(static_cast<char>(static_cast<uint8_t>(code & 0xFF)));
-    rest.remove_prefix(close + 1);
+    pos = m.end();
   }
-  output.append(rest);
+  output.append(input.substr(pos));
   text = std::move(output);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pkbatch/marker_scan.h"
+
 namespace pkbatch {
 namespace {
 
@@ -23,17 +25,17 @@ bool ExpandReferences(std::string_view parameters, IScriptVariables* variables,
   size_t pos = 0;
   int expansions = 0;
   for (;;) {
-    size_t start = work.find("%[", pos);
-    if (start == std::string::npos) break;
-    size_t close = work.find(']', start + 2);
-    if (close == std::string::npos) return false;
-    const std::string reference = work.substr(start, close - start + 1);
+    const Marker m = FindMarker(work, MarkerKind::kVariable, pos);
+    if (!m.found()) break;
+    if (!m.closed()) return false;
+    const size_t start = m.begin;
+    const std::string reference(m.Whole(work));
     if (variables != nullptr) commandType &= variables->GetVariableFlags(reference.c_str());
 
     std::string value;
     bool resolved = Resolve(variables, reference, value);
     if (!resolved) value = reference;
-    size_t afterStart = close + 1;
+    size_t afterStart = m.end();
     // "C:\DIR\" followed by "\FILE" joins to "C:\DIR\FILE".
     if (!value.empty() && value.back() == '\\' && afterStart < work.size() &&
         work[afterStart] == '\\') {

@@ -3,12 +3,10 @@
 #include <string_view>
 
 #include "pkbatch/host_calls.h"
+#include "pkbatch/marker_scan.h"
 
 namespace pkbatch {
 namespace {
-
-constexpr std::string_view kReferenceOpen = "%[";
-constexpr std::string_view kMapToLetter = "MapToLetter$(";
 
 // Drops the separator that ends `value` when `following` starts with one,
 // so that no separator is doubled where the two meet.
@@ -31,57 +29,57 @@ char GetPathSeparator(IScriptVariables* variables) {
 }
 
 MaybeFailure ExpandVariables(IScriptVariables* variables, std::string& text) {
-  if (text.find(kReferenceOpen) == std::string::npos) return std::nullopt;
+  if (!FindMarker(text, MarkerKind::kVariable).found()) return std::nullopt;
   const char separator = GetPathSeparator(variables);
+  const std::string_view input = text;
   std::string output;
-  std::string_view rest = text;
+  size_t pos = 0;
   for (;;) {
-    size_t open = rest.find(kReferenceOpen);
-    if (open == std::string_view::npos) break;
-    output.append(rest.substr(0, open));
-    rest.remove_prefix(open);
-    size_t close = rest.find(']');
-    if (close == std::string_view::npos) return FixedError(BATCH_E_SYNTAX);
-    const std::string token(rest.substr(0, close + 1));
-    rest.remove_prefix(close + 1);
+    const Marker m = FindMarker(input, MarkerKind::kVariable, pos);
+    if (!m.found()) break;
+    output.append(input.substr(pos, m.begin - pos));
+    if (!m.closed()) return FixedError(BATCH_E_SYNTAX);
+    const std::string token(m.Whole(input));
+    pos = m.end();
     std::string value;
     if (variables == nullptr || !ResolveVariable(*variables, token, value)) {
       return FormattedError(BATCH_E_UNDEFINEDVAR, token);
     }
-    JoinWithoutDoubledSeparator(value, rest, separator);
+    JoinWithoutDoubledSeparator(value, input.substr(pos), separator);
     output.append(value);
   }
-  output.append(rest);
+  output.append(input.substr(pos));
   text = std::move(output);
   return std::nullopt;
 }
 
 MaybeFailure ResolveMapToLetter(IScriptVariables* variables, IPathMapping* mapping,
                                 const std::string& localName, std::string& text) {
-  if (text.find(kMapToLetter) == std::string::npos) return std::nullopt;
+  if (!FindMarker(text, MarkerKind::kMapToLetter).found()) return std::nullopt;
   const char separator = GetPathSeparator(variables);
+  const std::string_view input = text;
   std::string output;
-  std::string_view rest = text;
+  size_t pos = 0;
   for (;;) {
-    size_t marker = rest.find(kMapToLetter);
-    if (marker == std::string_view::npos) break;
-    output.append(rest.substr(0, marker));
-    rest.remove_prefix(marker + kMapToLetter.size());
-    size_t close = rest.find(')');
-    if (close == std::string_view::npos) {
-      output.append(kMapToLetter);
+    const Marker m = FindMarker(input, MarkerKind::kMapToLetter, pos);
+    if (!m.found()) break;
+    output.append(input.substr(pos, m.begin - pos));
+    if (!m.closed()) {
+      // The marker stays as written and the scan goes on after it.
+      output.append(MarkerOpening(MarkerKind::kMapToLetter));
+      pos = m.inner;
       continue;
     }
-    std::string path(rest.substr(0, close));
+    std::string path(m.Content(input));
     if (mapping == nullptr) return BareStatus(platform::com::DISP_E_EXCEPTION);
     if (!MapPath(*mapping, MappingDirection::kToLetter, path, localName)) {
       return FormattedError(BATCH_E_NOMAPPING, path);
     }
-    rest.remove_prefix(close + 1);
-    JoinWithoutDoubledSeparator(path, rest, separator);
+    pos = m.end();
+    JoinWithoutDoubledSeparator(path, input.substr(pos), separator);
     output.append(path);
   }
-  output.append(rest);
+  output.append(input.substr(pos));
   text = std::move(output);
   return std::nullopt;
 }

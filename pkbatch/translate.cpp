@@ -5,6 +5,7 @@
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/chr_codes.h"
 #include "pkbatch/host_calls.h"
+#include "pkbatch/marker_scan.h"
 #include "pkbatch/translate_text.h"
 
 namespace pkbatch {
@@ -17,9 +18,6 @@ namespace com = platform::com;
 const char* const kAnnouncement = reinterpret_cast<const char*>(~uintptr_t{0});
 
 constexpr std::string_view kPromptAdministrator = "PromptAdministrator,";
-constexpr std::string_view kReferenceOpen = "%[";
-constexpr std::string_view kMapFromLetter = "MapFromLetter$(";
-constexpr std::string_view kMapToLetter = "MapToLetter$(";
 constexpr const char* kNetworkNameReference = "%[NETWORKNAME]";
 
 // Translation needs the host's interfaces; without them the call ends the
@@ -33,7 +31,7 @@ MaybeFailure WrapNetworkPath(IPathMapping* mapping, std::string path,
   if (!MapPath(*mapping, MappingDirection::kFromLetter, path, networkName)) {
     return FixedError(BATCH_E_TRANSLATE);
   }
-  output.append(kMapToLetter);
+  output.append(MarkerOpening(MarkerKind::kMapToLetter));
   output.append(path);
   output.push_back(')');
   return std::nullopt;
@@ -103,7 +101,7 @@ MaybeFailure CBatchEdit::PromptAdministrator(const std::string& parameters) {
 }
 
 MaybeFailure CBatchEdit::TranslateGeneral(const std::string& line, std::string& translated) {
-  if (line.find(kReferenceOpen) == std::string::npos && line.find(':') == std::string::npos) {
+  if (!FindMarker(line, MarkerKind::kVariable).found() && line.find(':') == std::string::npos) {
     translated = line;  // nothing to resolve or map: the line stays as it is
     return std::nullopt;
   }
@@ -124,19 +122,18 @@ MaybeFailure CBatchEdit::TranslateGeneral(const std::string& line, std::string& 
   // of this computer and goes out in network form. Values are not scanned
   // again.
   std::string output;
+  size_t pos = 0;
   for (;;) {
-    size_t open = params.find(kReferenceOpen);
-    if (open == std::string_view::npos) break;
-    output.append(params.substr(0, open));
-    params.remove_prefix(open);
-    size_t close = params.find(']');
-    if (close == std::string_view::npos) return FixedError(BATCH_E_TRANSLATE);
-    const std::string token(params.substr(0, close + 1));
-    params.remove_prefix(close + 1);
+    const Marker m = FindMarker(params, MarkerKind::kVariable, pos);
+    if (!m.found()) break;
+    output.append(params.substr(pos, m.begin - pos));
+    if (!m.closed()) return FixedError(BATCH_E_TRANSLATE);
+    const std::string token(m.Whole(params));
+    pos = m.end();
     std::string value;
     if (!ResolveVariable(*m_pVariables, token, value)) value = token;
     const bool isPath = value.find('\\') != std::string::npos;
-    if (!value.empty() && value.back() == '\\' && !params.empty() && params.front() == '\\') {
+    if (!value.empty() && value.back() == '\\' && pos < params.size() && params[pos] == '\\') {
       value.pop_back();
     }
     if (!isPath) {
@@ -145,26 +142,26 @@ MaybeFailure CBatchEdit::TranslateGeneral(const std::string& line, std::string& 
       return f;
     }
   }
-  std::string firstPass = output + std::string(params);
+  const std::string firstPass = output + std::string(params.substr(pos));
 
   // Paths the script itself marks for mapping.
   output.clear();
-  std::string_view rest = firstPass;
+  pos = 0;
   for (;;) {
-    size_t marker = rest.find(kMapFromLetter);
-    if (marker == std::string_view::npos) break;
-    output.append(rest.substr(0, marker));
-    rest.remove_prefix(marker + kMapFromLetter.size());
-    size_t close = rest.find(')');
-    if (close == std::string_view::npos) {
-      output.append(kMapFromLetter);
+    const Marker m = FindMarker(firstPass, MarkerKind::kMapFromLetter, pos);
+    if (!m.found()) break;
+    output.append(firstPass, pos, m.begin - pos);
+    if (!m.closed()) {
+      // The marker stays as written and the scan goes on after it.
+      output.append(MarkerOpening(MarkerKind::kMapFromLetter));
+      pos = m.inner;
       continue;
     }
-    std::string path(rest.substr(0, close));
-    rest.remove_prefix(close + 1);
+    std::string path(m.Content(firstPass));
+    pos = m.end();
     if (MaybeFailure f = WrapNetworkPath(m_pPathMapping, path, networkName, output)) return f;
   }
-  output.append(rest);
+  output.append(firstPass, pos);
 
   translated = header + std::to_string(output.size()) + ", -" + output;
   return std::nullopt;

@@ -29,6 +29,8 @@ const DispatchCase kCases[] = {
     {{"nodedb", "check", "C:\\A", "C:\\B"}, kExitUsage, "", "usage: palimar nodedb check"},
     {{"nodedb", "check", "C:\\A", "--xml"}, kExitUsage, "", "unknown option '--xml'"},
     {{"nodedb", "check", "/no/such/directory/here"}, kExitUsage, "", "is not a directory"},
+    {{"nodedb", "make-sample"}, kExitUsage, "", "usage: palimar nodedb make-sample SERVERDIR"},
+    {{"nodedb", "make-sample", "C:\\A", "--xml"}, kExitUsage, "", "unknown option '--xml'"},
 };
 
 TEST(PalimarDispatch, ArgumentsHelpAndUsageErrors) {

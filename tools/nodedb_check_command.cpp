@@ -6,7 +6,7 @@
 #include "drbatch/nodedb/node_db_check.h"
 #include "platform/text.h"
 #include "tools/command.h"
-#include "tools/json_writer.h"
+#include "tools/json_output.h"
 #include "tools/nodedb_commands.h"
 #include "tools/path_argument.h"
 
@@ -69,61 +69,53 @@ void PrintText(const NodeDbCheckReport& r, std::ostream& out) {
   out << "result: " << (r.IsConsistent() ? "consistent" : "damaged") << "\n";
 }
 
-void PrintJson(const NodeDbCheckReport& r, std::ostream& out) {
-  JsonWriter json;
-  json.BeginObject()
-      .String("serverDir", Utf8(r.serverDir))
-      .BeginObject("database")
-      .String("path", Utf8(r.dbPath))
-      .Bool("headerRead", r.headerRead)
-      .Number("fileLength", r.fileLength)
-      .Number("dwVersion", r.version)
-      .Number("dwRecordCount", r.recordCount)
-      .Number("dwDataEnd", r.dataEnd)
-      .Number("dwExtraCount", r.extraCount)
-      .BeginObject("records")
-      .Number("slots", r.recordSlots)
-      .Number("agents", r.agentRecords)
-      .Number("servers", r.serverRecords)
-      .Number("directories", r.directoryRecords)
-      .Number("empty", r.emptyRecords)
-      .EndObject()
-      .EndObject();
-  json.BeginArray("indexes");
+JsonDocument ReportJson(const NodeDbCheckReport& r) {
+  JsonDocument indexes = JsonDocument::array();
   for (const auto& index : r.indexes) {
-    json.BeginObject()
-        .String("name", index.name)
-        .String("path", Utf8(index.path))
-        .Bool("opened", index.opened)
-        .Number("dwBuckets", index.buckets)
-        .Number("dwEntries", index.entries)
-        .Number("slots", index.slots)
-        .Number("usedSlots", index.usedSlots)
-        .Number("removedSlots", index.removedSlots)
-        .Number("keysLookedUp", index.keysLookedUp)
-        .EndObject();
+    indexes.push_back(JsonDocument{{"name", Utf8(index.name)},
+                                   {"path", Utf8(index.path)},
+                                   {"opened", index.opened},
+                                   {"dwBuckets", index.buckets},
+                                   {"dwEntries", index.entries},
+                                   {"slots", index.slots},
+                                   {"usedSlots", index.usedSlots},
+                                   {"removedSlots", index.removedSlots},
+                                   {"keysLookedUp", index.keysLookedUp}});
   }
-  json.EndArray().BeginArray("duplicates");
+  JsonDocument duplicates = JsonDocument::array();
   for (const auto& d : r.duplicates) {
-    json.BeginObject()
-        .String("index", d.index)
-        .String("key", Utf8(d.key))
-        .Number("recordPos", d.recordPos)
-        .Number("foundPos", d.foundPos)
-        .EndObject();
+    duplicates.push_back(JsonDocument{{"index", Utf8(d.index)},
+                                      {"key", Utf8(d.key)},
+                                      {"recordPos", d.recordPos},
+                                      {"foundPos", d.foundPos}});
   }
-  json.EndArray().BeginArray("notes");
-  for (const auto& note : r.notes) json.Element(Utf8(note));
-  json.EndArray().BeginArray("problems");
+  JsonDocument notes = JsonDocument::array();
+  for (const auto& note : r.notes) notes.push_back(Utf8(note));
+  JsonDocument problems = JsonDocument::array();
   for (const auto& p : r.problems) {
-    json.BeginObject()
-        .String("file", Utf8(p.file))
-        .Number("offset", p.offset)
-        .String("message", Utf8(p.message))
-        .EndObject();
+    problems.push_back(JsonDocument{
+        {"file", Utf8(p.file)}, {"offset", p.offset}, {"message", Utf8(p.message)}});
   }
-  json.EndArray().Bool("consistent", r.IsConsistent()).EndObject();
-  out << json.str() << "\n";
+  const JsonDocument records = {{"slots", r.recordSlots},
+                                {"agents", r.agentRecords},
+                                {"servers", r.serverRecords},
+                                {"directories", r.directoryRecords},
+                                {"empty", r.emptyRecords}};
+  const JsonDocument database = {{"path", Utf8(r.dbPath)},
+                                 {"headerRead", r.headerRead},
+                                 {"fileLength", r.fileLength},
+                                 {"dwVersion", r.version},
+                                 {"dwRecordCount", r.recordCount},
+                                 {"dwDataEnd", r.dataEnd},
+                                 {"dwExtraCount", r.extraCount},
+                                 {"records", records}};
+  return {{"serverDir", Utf8(r.serverDir)},
+          {"database", database},
+          {"indexes", indexes},
+          {"duplicates", duplicates},
+          {"notes", notes},
+          {"problems", problems},
+          {"consistent", r.IsConsistent()}};
 }
 
 }  // namespace
@@ -154,7 +146,7 @@ int RunNodedbCheck(const std::vector<std::string>& args, std::ostream& out, std:
 
   const NodeDbCheckReport report = drbatch::CheckNodeDatabase(*serverDir);
   if (asJson) {
-    PrintJson(report, out);
+    PrintJson(ReportJson(report), out);
   } else {
     PrintText(report, out);
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "drbatch/nodedb/testing/node_db_test_util.h"
 #include "drbatch/nodedb/node_index.h"
 #include "platform/testing/test_machine.h"
@@ -77,6 +79,29 @@ TEST_F(NodedbCheckCommandTest, ConsistentThenDamaged) {
   EXPECT_NE(run.err.find("damaged: C:\\SRV\\PEER\\NDBNAME.HSH at offset " + std::to_string(slot)),
             std::string::npos)
       << run.err;
+}
+
+// Record names are ANSI (Windows-1252); the report shows them in UTF-8, as
+// text and as JSON. Two names equal but for case share a name-index slot,
+// so the first record's name is reported as a duplicate key.
+TEST_F(NodedbCheckCommandTest, AnsiNamesPrintAsUtf8) {
+  WriteNodeDatabase("C:\\SRV\\", {MakeRecord("CAF\xC9", "NETC"), MakeRecord("caf\xE9", "NETD")});
+  const std::string utf8Name = "CAF\xC3\x89";
+
+  ToolRun run = Run({"nodedb", "check", "C:\\SRV"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("key \"" + utf8Name + "\" of the record at 16 finds the record at 656"),
+            std::string::npos)
+      << run.out;
+
+  run = Run({"nodedb", "check", "C:\\SRV", "--json"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const auto json = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(json.is_discarded()) << run.out;
+  ASSERT_EQ(json["duplicates"].size(), 1u) << run.out;
+  EXPECT_EQ(json["duplicates"][0]["key"], utf8Name);
+  EXPECT_EQ(json["duplicates"][0]["index"], "PEER\\NDBNAME.HSH");
+  EXPECT_EQ(json["consistent"], true);
 }
 
 }  // namespace

@@ -12,4 +12,10 @@ extern const char kNodedbCheckSummary[];
 extern const char kNodedbCheckHelp[];
 int RunNodedbCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+extern const char kNodedbMakeSampleSynopsis[];
+extern const char kNodedbMakeSampleSummary[];
+extern const char kNodedbMakeSampleHelp[];
+int RunNodedbMakeSample(const std::vector<std::string>& args, std::ostream& out,
+                        std::ostream& err);
+
 }  // namespace palimar_tool

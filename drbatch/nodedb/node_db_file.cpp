@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "drbatch/nodedb/file_error_text.h"
+#include "platform/byte_order.h"
 #include "platform/env.h"
 
 namespace drbatch {
@@ -13,14 +14,6 @@ using platform::FileException;
 using platform::SeekFrom;
 
 constexpr uint64_t kMaxFileOffset = 0xFFFFFFFFull;  // record positions are 32-bit
-
-uint32_t LoadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void StoreU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
@@ -101,7 +94,7 @@ bool CNodeDbFile::ReadHeader() {
     uint8_t version[4];
     m_pFile->Seek(0, SeekFrom::kBegin);
     if (m_pFile->Read(version, sizeof version) < sizeof version) return false;
-    dwVersion = LoadU32(version);
+    dwVersion = platform::LoadLe32(version);
     if (dwVersion != kNodeDbVersion) {
       Fail(kTextUnsupportedFormat);
       return false;
@@ -111,9 +104,9 @@ bool CNodeDbFile::ReadHeader() {
     m_errorOffset = 4;
     m_pFile->Seek(4, SeekFrom::kBegin);
     if (m_pFile->Read(fields, sizeof fields) < sizeof fields) return false;
-    dwRecordCount = LoadU32(fields);
-    dwDataEnd = LoadU32(fields + 4);
-    const uint32_t extraCount = LoadU32(fields + 8);
+    dwRecordCount = platform::LoadLe32(fields);
+    dwDataEnd = platform::LoadLe32(fields + 4);
+    const uint32_t extraCount = platform::LoadLe32(fields + 8);
 
     // The record area must lie between the header and the end of the file,
     // and the trailing table must fit behind it: a damaged header must not
@@ -133,7 +126,7 @@ bool CNodeDbFile::ReadHeader() {
       m_pFile->Seek(dwDataEnd, SeekFrom::kBegin);
       if (m_pFile->Read(table.data(), table.size()) < table.size()) return false;
       m_extra.resize(extraCount);
-      std::memcpy(m_extra.data(), table.data(), table.size());
+      for (size_t k = 0; k < m_extra.size(); ++k) m_extra[k] = platform::LoadLe32(&table[4 * k]);
     }
   } catch (const FileException& e) {
     m_strError += CauseSuffix(e);
@@ -148,13 +141,16 @@ bool CNodeDbFile::WriteHeader() {
   try {
     const uint32_t count = static_cast<uint32_t>(m_extra.size());
     if (count > 0) {
+      std::vector<uint8_t> table;
+      table.reserve(size_t{count} * 4);
+      for (uint32_t value : m_extra) platform::AppendLe32(table, value);
       m_pFile->Seek(dwDataEnd, SeekFrom::kBegin);
-      m_pFile->Write(m_extra.data(), size_t{count} * 4);
+      m_pFile->Write(table.data(), table.size());
     }
     uint8_t fields[12];
-    StoreU32(fields, dwRecordCount);
-    StoreU32(fields + 4, dwDataEnd);
-    StoreU32(fields + 8, count);
+    platform::StoreLe32(fields, dwRecordCount);
+    platform::StoreLe32(fields + 4, dwDataEnd);
+    platform::StoreLe32(fields + 8, count);
     m_pFile->Seek(4, SeekFrom::kBegin);
     m_pFile->Write(fields, sizeof fields);
   } catch (const FileException& e) {
@@ -274,9 +270,9 @@ bool CNodeDbFile::FinishNewFile() {
   if (!IsWriteMode()) return false;
   try {
     uint8_t fields[12];
-    StoreU32(fields, dwRecordCount);
-    StoreU32(fields + 4, dwDataEnd);
-    StoreU32(fields + 8, 0);
+    platform::StoreLe32(fields, dwRecordCount);
+    platform::StoreLe32(fields + 4, dwDataEnd);
+    platform::StoreLe32(fields + 8, 0);
     m_pFile->Seek(4, SeekFrom::kBegin);
     m_pFile->Write(fields, sizeof fields);
     m_pFile->Flush();

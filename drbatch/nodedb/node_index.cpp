@@ -5,6 +5,7 @@
 
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/node_db_file.h"
+#include "platform/byte_order.h"
 #include "platform/env.h"
 #include "platform/text.h"
 
@@ -55,10 +56,9 @@ CNodeIndex::~CNodeIndex() {
   try {
     if (IsWritable() && m_pFile) {
       IndexHeader header{};
-      std::memcpy(&header.dwBuckets, &m_dwBuckets, 4);
-      std::memcpy(&header.dwEntries, &m_dwEntries, 4);
-      const int16_t slotSize = static_cast<int16_t>(m_nSlotSize);
-      std::memcpy(&header.wSlotSize, &slotSize, 2);
+      platform::StoreLe32(&header.dwBuckets, m_dwBuckets);
+      platform::StoreLe32(&header.dwEntries, m_dwEntries);
+      platform::StoreLe16(&header.wSlotSize, static_cast<uint16_t>(m_nSlotSize));
       m_pFile->Seek(4, SeekFrom::kBegin);
       m_pFile->Write(reinterpret_cast<const uint8_t*>(&header) + 4, kIndexHeaderSize - 4);
       m_pFile->Flush();
@@ -96,13 +96,10 @@ bool CNodeIndex::Create(const std::string& path) {
     m_pFile = platform::CurrentEnv().OpenFile(
         path, platform::kModeCreate | platform::kModeReadWrite | platform::kShareDenyWrite);
     IndexHeader header{};
-    const uint32_t version = kIndexVersion;
-    const uint32_t entries = 0;
-    const int16_t slotSize = kIndexSlotSize;
-    std::memcpy(&header.dwVersion, &version, 4);
-    std::memcpy(&header.dwBuckets, &m_dwBuckets, 4);
-    std::memcpy(&header.dwEntries, &entries, 4);
-    std::memcpy(&header.wSlotSize, &slotSize, 2);
+    platform::StoreLe32(&header.dwVersion, kIndexVersion);
+    platform::StoreLe32(&header.dwBuckets, m_dwBuckets);
+    platform::StoreLe32(&header.dwEntries, 0);
+    platform::StoreLe16(&header.wSlotSize, kIndexSlotSize);
     m_pFile->Write(&header, sizeof header);
   } catch (const FileException& e) {
     m_strError = ErrorText(e);
@@ -136,22 +133,21 @@ bool CNodeIndex::Open(const std::string& path, bool forWriting) {
     const unsigned flags = forWriting ? platform::kModeReadWrite | platform::kShareDenyWrite
                                       : platform::kModeRead | platform::kShareDenyNone;
     m_pFile = platform::CurrentEnv().OpenFile(path, flags);
-    uint32_t version = 0;
-    if (m_pFile->Read(&version, 4) != 4) {
+    uint8_t version[4];
+    if (m_pFile->Read(version, sizeof version) != sizeof version) {
       m_strError = "header shorter than 14 bytes at offset 0";
-    } else if (version != kIndexVersion) {
-      m_strError = "version " + std::to_string(version) + " at offset 0 is not 1";
+    } else if (platform::LoadLe32(version) != kIndexVersion) {
+      m_strError =
+          "version " + std::to_string(platform::LoadLe32(version)) + " at offset 0 is not 1";
     } else {
       uint8_t rest[kIndexHeaderSize - 4];
       m_errorOffset = 4;
       if (m_pFile->Read(rest, sizeof rest) != sizeof rest) {
         m_strError = "header shorter than 14 bytes at offset 4";
       } else {
-        uint32_t buckets, entries;
-        int16_t slotSize;
-        std::memcpy(&buckets, rest, 4);
-        std::memcpy(&entries, rest + 4, 4);
-        std::memcpy(&slotSize, rest + 8, 2);
+        const uint32_t buckets = platform::LoadLe32(rest);
+        const uint32_t entries = platform::LoadLe32(rest + 4);
+        const int16_t slotSize = static_cast<int16_t>(platform::LoadLe16(rest + 8));
         // The slot area must be whole slots and no more of them than the
         // bucket count allows; a bucket count of 0 would divide by zero and
         // a huge one would let an insertion grow the file without bound.

@@ -9,6 +9,7 @@
 #include "drbatch/nodedb/node_db_file.h"
 #include "drbatch/nodedb/testing/node_db_test_fixture.h"
 #include "drbatch/nodedb/testing/node_db_test_util.h"
+#include "platform/byte_order.h"
 
 namespace drbatch {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(NodeIndexTest, FreshIndexGrowsToTheFirstStartBucket) {
   EXPECT_EQ(GetU32(bytes, 0), 1u);
   EXPECT_EQ(GetU32(bytes, 4), 40000u);
   EXPECT_EQ(GetU32(bytes, 8), 2u);
-  EXPECT_EQ(bytes[12] | (bytes[13] << 8), 8);
+  EXPECT_EQ(platform::LoadLe16(&bytes[12]), 8);
 }
 
 TEST_F(NodeIndexTest, OverwritesAKeyInOtherLetterCase) {

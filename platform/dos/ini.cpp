@@ -260,6 +260,22 @@ uint32_t GetInt(std::string_view content, const char* section, const char* key, 
   return negative ? 0u - number : number;
 }
 
+std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view content,
+                                                             std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  SectionRange range;
+  if (!FindSection(content, Trim(section), range)) return keys;
+  std::unordered_set<std::string> seen;
+  size_t pos = range.body;
+  Line line;
+  while (pos < range.end && ReadLine(content, pos, line)) {
+    if (line.kind == LineKind::kKey && seen.insert(ToUpper1252(line.name)).second) {
+      keys.emplace_back(line.name, line.value);
+    }
+  }
+  return keys;
+}
+
 std::string WriteString(std::string_view content, const char* section, const char* key,
                         const char* value) {
   if (section == nullptr) return std::string(content);

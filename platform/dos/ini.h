@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform::ini {
 
@@ -16,6 +18,12 @@ uint32_t GetString(std::string_view content, const char* section, const char* ke
                    const char* defaultValue, char* buffer, uint32_t size);
 
 uint32_t GetInt(std::string_view content, const char* section, const char* key, int defaultValue);
+
+// The keys of the section, in file order, each with the value GetString
+// gives for it (a key that appears again keeps its first value); empty when
+// the section is missing. One pass, for readers that take a whole section.
+std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view content,
+                                                             std::string_view section);
 
 // The content after writing `value` (null value removes the key, null key
 // removes the section).

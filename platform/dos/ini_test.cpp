@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ini {
@@ -158,6 +159,26 @@ TEST(IniGetString, KeyAndSectionLists) {
     EXPECT_EQ(GetList(content, c.section, c.size, &n), c.expected);
     EXPECT_EQ(n, c.result);
   }
+}
+
+// A whole section in one pass reads as its keys one by one do.
+TEST(IniReadSection, KeysInFileOrderWithTheValuesGetStringGives) {
+  const std::vector<std::pair<std::string, std::string>> palimar = {
+      {"ProductDir", "C:\\PALIMAR"}, {"Quoted", "  spaced  "}, {"Single", " x "},
+      {"Mismatched", "\"abc'"},     {"OnlyQuote", "\""},       {"Empty", ""},
+      {"Indented Key", "v"},        {"Dup", "first"},          {"Inner", "a=b"},
+      {"Tab", "t"},
+  };
+  EXPECT_EQ(ReadSection(kSample, " PALIMAR\t"), palimar);
+  for (const auto& [key, value] : ReadSection(kSample, "Palimar")) {
+    EXPECT_EQ(Get(kSample, "Palimar", key.c_str(), "dflt"), value) << key;
+  }
+  using Keys = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ReadSection(kSample, "caf\xC9"), (Keys{{"\xC9T\xC9", "summer"}}));
+  EXPECT_EQ(ReadSection(kSample, "Empty Section"), Keys{});
+  EXPECT_EQ(ReadSection(kSample, "Nowhere"), Keys{});
+  EXPECT_EQ(ReadSection(kSample, ""), Keys{}) << "keys before any section belong to none";
+  EXPECT_EQ(ReadSection("", "S"), Keys{});
 }
 
 TEST(IniGetInt, ParsesLeadingDecimalWithWrap) {

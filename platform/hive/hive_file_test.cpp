@@ -6,22 +6,17 @@
 #include <functional>
 #include <random>
 
+#include "platform/byte_order.h"
 #include "platform/hive/hive_format.h"
 #include "platform/testing/registry_test_support.h"
 
 namespace platform::hive {
 namespace {
 
-uint32_t Get32(const std::string& b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-void Put32(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 void FixChecksum(std::string& b) {
   BaseBlock block;
   std::memcpy(&block, b.data(), sizeof block);
-  Put32(b, 0x1FC, BaseBlockChecksum(block));
+  StoreLe32(&b[0x1FC], BaseBlockChecksum(block));
 }
 // File offset of a key node's fields, from its cell offset.
 size_t NodeField(uint32_t cell, size_t field) { return kBaseBlockSize + cell + 4 + field; }
@@ -119,10 +114,10 @@ TEST_F(HiveFileTest, MissingFileIsNotFound) {
 
 TEST_F(HiveFileTest, DamagedFilesGiveAnErrorNeverACrash) {
   const std::string good = SampleHive();
-  const uint32_t root = Get32(good, 0x24);
-  const uint32_t rootList = Get32(good, NodeField(root, offsetof(KeyNode, subKeyList)));
+  const uint32_t root = LoadLe32(&good[0x24]);
+  const uint32_t rootList = LoadLe32(&good[NodeField(root, offsetof(KeyNode, subKeyList))]);
   // The first entry of the root's subkey list (an lf/lh list: size, signature, count, entries).
-  const uint32_t child = Get32(good, kBaseBlockSize + rootList + 8);
+  const uint32_t child = LoadLe32(&good[kBaseBlockSize + rootList + 8]);
 
   std::mt19937 random(12345);
   auto garbage = [&](size_t n) {
@@ -142,20 +137,20 @@ TEST_F(HiveFileTest, DamagedFilesGiveAnErrorNeverACrash) {
       {"bad checksum", [&] { std::string b = good; b[0x1FC] ^= 0x55; return b; }},
       {"garbage", [&] { return garbage(16384); }},
       {"garbage after signature", [&] { return "regf" + garbage(16380); }},
-      {"root offset beyond the end", [&] { std::string b = good; Put32(b, 0x24, 0x7FFFFFF0); FixChecksum(b); return b; }},
-      {"root offset inside a cell", [&] { std::string b = good; Put32(b, 0x24, root + 6); FixChecksum(b); return b; }},
-      {"bin size zero", [&] { std::string b = good; Put32(b, kBaseBlockSize + 8, 0); return b; }},
+      {"root offset beyond the end", [&] { std::string b = good; StoreLe32(&b[0x24], 0x7FFFFFF0); FixChecksum(b); return b; }},
+      {"root offset inside a cell", [&] { std::string b = good; StoreLe32(&b[0x24], root + 6); FixChecksum(b); return b; }},
+      {"bin size zero", [&] { std::string b = good; StoreLe32(&b[kBaseBlockSize + 8], 0); return b; }},
       {"subkey list offset wild", [&] {
-         std::string b = good; Put32(b, NodeField(root, offsetof(KeyNode, subKeyList)), 0x12345678); return b; }},
+         std::string b = good; StoreLe32(&b[NodeField(root, offsetof(KeyNode, subKeyList))], 0x12345678); return b; }},
       {"value list offset wild", [&] {
          std::string b = good;
-         Put32(b, NodeField(root, offsetof(KeyNode, valueList)), 0x0FFFFFF8);
-         Put32(b, NodeField(root, offsetof(KeyNode, valueCount)), 0x7FFFFFFF);
+         StoreLe32(&b[NodeField(root, offsetof(KeyNode, valueList))], 0x0FFFFFF8);
+         StoreLe32(&b[NodeField(root, offsetof(KeyNode, valueCount))], 0x7FFFFFFF);
          return b; }},
       {"key is its own subkey", [&] {
          std::string b = good;
-         Put32(b, NodeField(child, offsetof(KeyNode, subKeyList)), rootList);
-         Put32(b, NodeField(child, offsetof(KeyNode, subKeyCount)), 1);
+         StoreLe32(&b[NodeField(child, offsetof(KeyNode, subKeyList))], rootList);
+         StoreLe32(&b[NodeField(child, offsetof(KeyNode, subKeyCount))], 1);
          return b; }},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
+
 namespace platform::hive {
 namespace {
 
@@ -17,19 +19,12 @@ uint64_t FileTimeNow() {
          static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100);
 }
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 void PutSid(std::vector<uint8_t>& out, uint8_t authority, std::initializer_list<uint32_t> subAuthorities) {
   out.push_back(1);  // revision
   out.push_back(static_cast<uint8_t>(subAuthorities.size()));
   for (int i = 0; i < 5; ++i) out.push_back(0);  // identifier authority, big-endian
   out.push_back(authority);
-  for (uint32_t s : subAuthorities) Put32(out, s);
+  for (uint32_t s : subAuthorities) AppendLe32(out, s);
 }
 size_t SidSize(size_t subAuthorities) { return 8 + 4 * subAuthorities; }
 
@@ -50,23 +45,23 @@ std::vector<uint8_t> DefaultSecurityDescriptor() {
   std::vector<uint8_t> sd;
   sd.push_back(1);  // revision
   sd.push_back(0);
-  Put16(sd, 0x8004);  // self-relative, DACL present
-  Put32(sd, ownerOffset);
-  Put32(sd, groupOffset);
-  Put32(sd, 0);  // no SACL
-  Put32(sd, daclOffset);
+  AppendLe16(sd, 0x8004);  // self-relative, DACL present
+  AppendLe32(sd, ownerOffset);
+  AppendLe32(sd, groupOffset);
+  AppendLe32(sd, 0);  // no SACL
+  AppendLe32(sd, daclOffset);
   PutSid(sd, 5, {32, 544});  // BUILTIN\Administrators
   PutSid(sd, 5, {18});       // SYSTEM
   sd.push_back(2);           // ACL revision
   sd.push_back(0);
-  Put16(sd, static_cast<uint16_t>(aclSize));
-  Put16(sd, 3);  // ACE count
-  Put16(sd, 0);
+  AppendLe16(sd, static_cast<uint16_t>(aclSize));
+  AppendLe16(sd, 3);  // ACE count
+  AppendLe16(sd, 0);
   auto ace = [&](size_t size) {
     sd.push_back(0);  // access allowed
     sd.push_back(kContainerInherit);
-    Put16(sd, static_cast<uint16_t>(size));
-    Put32(sd, kKeyAllAccess);
+    AppendLe16(sd, static_cast<uint16_t>(size));
+    AppendLe32(sd, kKeyAllAccess);
   };
   ace(aceSizes[0]);
   PutSid(sd, 5, {32, 544});
@@ -79,15 +74,16 @@ std::vector<uint8_t> DefaultSecurityDescriptor() {
 
 uint32_t Align8(uint32_t n) { return (n + 7) & ~7u; }
 
-void PutCellSize(std::string& file, size_t at, int32_t size) { std::memcpy(&file[at], &size, 4); }
+void PutCellSize(std::string& file, size_t at, int32_t size) {
+  StoreLe32(&file[at], static_cast<uint32_t>(size));
+}
 
 }  // namespace
 
 uint32_t BaseBlockChecksum(const BaseBlock& block) {
-  uint32_t words[kChecksummedBytes / 4];
-  std::memcpy(words, &block, kChecksummedBytes);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
   uint32_t sum = 0;
-  for (uint32_t w : words) sum ^= w;
+  for (size_t at = 0; at < kChecksummedBytes; at += 4) sum ^= LoadLe32(bytes + at);
   if (sum == 0xFFFFFFFF) return 0xFFFFFFFE;
   if (sum == 0) return 1;
   return sum;

@@ -2,35 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
+#include "platform/byte_order.h"
 #include "platform/hive/hive_file.h"
 #include "platform/testing/registry_test_support.h"
 
 namespace platform::hive {
 namespace {
 
-uint32_t Read32(const std::string& bytes, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-
 TEST(HiveFormat, EmptyHiveHasTheBaseBlockAndOneBinWithAValidChecksum) {
   const std::string hive = MakeEmptyHive("GROUPS");
   ASSERT_EQ(hive.size(), 8192u);
   EXPECT_EQ(hive.substr(0, 4), "regf");
   EXPECT_EQ(hive.substr(4096, 4), "hbin");
-  EXPECT_EQ(Read32(hive, 0x28), 4096u);  // bins data size
+  EXPECT_EQ(LoadLe32(&hive[0x28]), 4096u);  // bins data size
   uint32_t sum = 0;
-  for (size_t at = 0; at < 0x1FC; at += 4) sum ^= Read32(hive, at);
-  EXPECT_EQ(Read32(hive, 0x1FC), sum);
+  for (size_t at = 0; at < 0x1FC; at += 4) sum ^= LoadLe32(&hive[at]);
+  EXPECT_EQ(LoadLe32(&hive[0x1FC]), sum);
 
   // The cells tile the bin exactly: allocated (negative sizes) then one free cell.
   size_t at = 4096 + 32;
   int allocated = 0;
   while (at < hive.size()) {
-    int32_t size = static_cast<int32_t>(Read32(hive, at));
+    int32_t size = static_cast<int32_t>(LoadLe32(&hive[at]));
     ASSERT_NE(size, 0);
     if (size < 0) ++allocated;
     at += static_cast<size_t>(size < 0 ? -size : size);
@@ -66,9 +59,7 @@ TEST(HiveFormat, EmptyHiveTakesKeysAndValues) {
 TEST(HiveFormat, RootNameIsCutToPrintableAscii) {
   const std::string hive = MakeEmptyHive(std::string("a\\b\xE9") + std::string(300, 'x'));
   const size_t nameLengthAt = 4096 + 32 + 4 + offsetof(KeyNode, nameLength);
-  uint16_t length;
-  std::memcpy(&length, hive.data() + nameLengthAt, 2);
-  EXPECT_EQ(length, 255);
+  EXPECT_EQ(LoadLe16(&hive[nameLengthAt]), 255);
   EXPECT_EQ(hive.substr(nameLengthAt + 4, 4), "a_b_");
 }
 

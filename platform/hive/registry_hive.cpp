@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/byte_order.h"
 #include "platform/env.h"
 #include "platform/hive/hive_file.h"
 #include "platform/hive/hive_format.h"
@@ -28,20 +29,14 @@ std::string ToStored(uint32_t type, const char* data, size_t size) {
   std::u16string wide = AnsiToUtf16(std::string_view(data, size));
   std::string bytes;
   bytes.reserve(wide.size() * 2);
-  for (char16_t c : wide) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
+  for (char16_t c : wide) AppendLe16(bytes, c);
   return bytes;
 }
 
 std::string ToInterface(const hive::Value& value) {
   if (!IsTextType(value.type)) return value.data;
   std::u16string wide(value.data.size() / 2, u'\0');  // an odd last byte has no character
-  for (size_t i = 0; i < wide.size(); ++i) {
-    wide[i] = static_cast<char16_t>(static_cast<uint8_t>(value.data[2 * i]) |
-                                    static_cast<uint8_t>(value.data[2 * i + 1]) << 8);
-  }
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = LoadLe16(&value.data[2 * i]);
   return Utf16ToAnsi(wide);
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/dos/ini.h"
 #include "platform/env.h"
 #include "platform/linux/mounts.h"
 #include "platform/linux/path_resolution.h"
@@ -49,33 +50,6 @@ std::string LinuxDirFromIni(const std::string& value) {
   if (path.empty() || path[0] != '/') return {};
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-struct IniLine {
-  std::string section;
-  std::string key;
-  std::string value;
-};
-
-// machine.ini as (section, key, value) lines; sections upper-cased.
-std::vector<IniLine> ParseMachineIni(const std::string& text) {
-  std::vector<IniLine> lines;
-  std::string section;
-  std::istringstream in(text);
-  std::string raw;
-  while (std::getline(in, raw)) {
-    std::string line = Trim(raw);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      size_t close = line.find(']');
-      section = close == std::string::npos ? "" : ToUpper1252(Trim(line.substr(1, close - 1)));
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    lines.push_back(IniLine{section, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
-  }
-  return lines;
 }
 
 uint32_t DriveTypeFromName(const std::string& name) {
@@ -135,44 +109,44 @@ std::shared_ptr<MachineConfig> LoadConfig() {
     text.resize(static_cast<size_t>(in.gcount()));
   }
 
-  bool drivesGiven = false;
   std::string windowsDirSetting;
-  for (const IniLine& line : ParseMachineIni(text)) {
-    if (line.section == "SYSTEM") {
-      if (EqualsNoCase1252(line.key, "ComputerName") && !line.value.empty()) {
-        config->computerName = line.value.substr(0, kMaxComputerName);
-      } else if (EqualsNoCase1252(line.key, "WindowsDir")) {
-        windowsDirSetting = line.value;
-      } else if (EqualsNoCase1252(line.key, "ModuleDir")) {
-        config->moduleDir = line.value;
-        while (config->moduleDir.size() > 3 && config->moduleDir.back() == '\\') {
-          config->moduleDir.pop_back();
-        }
+  for (const auto& [key, value] : ini::ReadSection(text, "System")) {
+    if (EqualsNoCase1252(key, "ComputerName") && !value.empty()) {
+      config->computerName = value.substr(0, kMaxComputerName);
+    } else if (EqualsNoCase1252(key, "WindowsDir")) {
+      windowsDirSetting = value;
+    } else if (EqualsNoCase1252(key, "ModuleDir")) {
+      config->moduleDir = value;
+      while (config->moduleDir.size() > 3 && config->moduleDir.back() == '\\') {
+        config->moduleDir.pop_back();
       }
-    } else if (line.section == "DRIVES") {
-      drivesGiven = true;
-      if (line.key.size() != 1 && !(line.key.size() == 2 && line.key[1] == ':')) continue;
-      char letter = ToUpper1252(line.key[0]);
-      if (letter < 'A' || letter > 'Z') continue;
-      // root,type[,\\SERVER\SHARE]
-      std::vector<std::string> fields;
-      std::istringstream parts(line.value);
-      std::string field;
-      while (std::getline(parts, field, ',')) fields.push_back(Trim(field));
-      if (fields.empty()) continue;
-      DriveEntry drive;
-      drive.root = LinuxDirFromIni(fields[0]);
-      drive.type = fields.size() > 1 ? DriveTypeFromName(fields[1]) : kDriveFixed;
-      if (fields.size() > 2) drive.unc = fields[2];
-      if (drive.root.empty() || drive.type == kDriveUnknown) continue;
-      config->drives[letter - 'A'] = drive;
-    } else if (line.section == "NETWORK") {
-      std::string server, share;
-      std::string dir = LinuxDirFromIni(line.value);
-      if (SplitUnc(line.key, server, share) && !dir.empty()) AddShare(*config, server, share, dir);
     }
   }
-  if (!drivesGiven) config->drives['C' - 'A'] = DriveEntry{"/", kDriveFixed, {}};
+  const auto drives = ini::ReadSection(text, "Drives");
+  for (const auto& [key, value] : drives) {
+    if (key.size() != 1 && !(key.size() == 2 && key[1] == ':')) continue;
+    char letter = ToUpper1252(key[0]);
+    if (letter < 'A' || letter > 'Z') continue;
+    // root,type[,\\SERVER\SHARE]
+    std::vector<std::string> fields;
+    std::istringstream parts(value);
+    std::string field;
+    while (std::getline(parts, field, ',')) fields.push_back(Trim(field));
+    if (fields.empty()) continue;
+    DriveEntry drive;
+    drive.root = LinuxDirFromIni(fields[0]);
+    drive.type = fields.size() > 1 ? DriveTypeFromName(fields[1]) : kDriveFixed;
+    if (fields.size() > 2) drive.unc = fields[2];
+    if (drive.root.empty() || drive.type == kDriveUnknown) continue;
+    config->drives[letter - 'A'] = drive;
+  }
+  // A [Drives] section with any key in it replaces the default C: drive.
+  if (drives.empty()) config->drives['C' - 'A'] = DriveEntry{"/", kDriveFixed, {}};
+  for (const auto& [key, value] : ini::ReadSection(text, "Network")) {
+    std::string server, share;
+    std::string dir = LinuxDirFromIni(value);
+    if (SplitUnc(key, server, share) && !dir.empty()) AddShare(*config, server, share, dir);
+  }
 
   for (const ShareEntry& share : SharesFromMounts(ReadMounts())) {
     AddShare(*config, share.server, share.share, share.localDir);

@@ -16,28 +16,9 @@
 #include <string>
 
 #include "platform/hive/registry_hive.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace platform::test {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char* base = std::getenv("PALIMAR_TEST_TMP");
-    std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "registry-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,30 +12,17 @@
 #include "platform/linux/machine.h"
 
 namespace platform::test {
-namespace {
 
-std::string TempBase() {
-  const char* base = getenv("PALIMAR_TEST_TMP");
-  std::string dir = base && *base ? base : "/tmp";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-}  // namespace
-
-TestMachine::TestMachine() {
-  std::string pattern = TempBase() + "/machine-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
-  root_ = std::filesystem::canonical(pattern).string();
-  for (const char* sub : {"/c/WINDOWS", "/d", "/share", "/machine"}) MakeDir(root_ + sub);
+TestMachine::TestMachine() : dir_("machine") {
+  for (const char* sub : {"/c/WINDOWS", "/d", "/share", "/machine"}) MakeDir(root() + sub);
 
   if (const char* previous = getenv("PALIMAR_MACHINE")) {
     hadPreviousMachine_ = true;
     previousMachine_ = previous;
   }
   setenv("PALIMAR_MACHINE", machineRoot().c_str(), 1);
-  drives_['C'] = root_ + "/c,fixed";
-  drives_['D'] = root_ + "/d,cdrom";
+  drives_['C'] = root() + "/c,fixed";
+  drives_['D'] = root() + "/d,cdrom";
   shares_.emplace_back("\\\\TESTSRV\\SHARE", ShareDir());
   system_["ComputerName"] = "TESTPC";
   system_["WindowsDir"] = "C:\\WINDOWS";
@@ -49,16 +36,6 @@ TestMachine::~TestMachine() {
     unsetenv("PALIMAR_MACHINE");
   }
   ReloadMachine();
-  std::error_code ignored;
-  // Tests may leave read-only directories behind.
-  for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::remove_all(root_, ignored);
 }
 
 std::string TestMachine::DriveDir(char letter) const {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/testing/scratch_dir.h"
+
 namespace platform::test {
 
 class TestMachine {
@@ -27,12 +29,12 @@ class TestMachine {
   TestMachine& operator=(const TestMachine&) = delete;
 
   // The temporary directory that holds everything.
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return dir_.path(); }
   // The machine root ($PALIMAR_MACHINE).
-  std::string machineRoot() const { return root_ + "/machine"; }
+  std::string machineRoot() const { return root() + "/machine"; }
   // The Linux directory of a drive letter in the table ("" when absent).
   std::string DriveDir(char letter) const;
-  std::string ShareDir() const { return root_ + "/share"; }
+  std::string ShareDir() const { return root() + "/share"; }
   // The Linux path a Windows-form path names, mapped textually (no case
   // matching): "C:\DIR\A.TXT" -> <root>/c/DIR/A.TXT. For setting up files.
   std::string Linux(std::string_view windowsPath) const;
@@ -53,7 +55,7 @@ class TestMachine {
  private:
   void Rewrite();
 
-  std::string root_;
+  ScratchDir dir_;  // removed after the destructor has restored the previous machine
   std::string previousMachine_;
   bool hadPreviousMachine_ = false;
   std::map<char, std::string> drives_;                // letter -> "dir,type[,unc]"

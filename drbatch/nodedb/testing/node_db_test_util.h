@@ -1,6 +1,7 @@
 // Test helpers: node records, database images built byte by byte, raw file
 // access through the Env, and a database with its four indexes written the
-// way the rebuild writes them. Header-only; used by tests only.
+// way the rebuild writes them. Header-only; used by tests and by the fuzz
+// seed generator.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "drbatch/nodedb/node_db_file.h"
 #include "drbatch/nodedb/node_index.h"
 #include "drbatch/nodedb/node_record.h"
+#include "platform/byte_order.h"
 #include "platform/env.h"
 
 namespace drbatch::test {
@@ -35,17 +37,17 @@ inline NodeRecord MakeRecord(const std::string& nodeName, const std::string& net
 
 inline NodeRecord EmptyRecord() { return MakeRecord("", ""); }
 
+// Bounds-checked forms of the little-endian helpers for images under test:
+// a write past the end grows the image, and a read past the end gives
+// 0xEEEEEEEE, which no test expects, instead of reading beyond the bytes.
 inline void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   if (bytes.size() < offset + 4) bytes.resize(offset + 4);
-  std::memcpy(bytes.data() + offset, &value, 4);
+  platform::StoreLe32(bytes.data() + offset, value);
 }
 
-// 0xEEEEEEEE for an offset beyond the bytes, which no test expects.
 inline uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t offset) {
-  uint32_t value = 0xEEEEEEEE;
-  if (offset + 4 > bytes.size()) return value;
-  std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
+  if (offset + 4 > bytes.size()) return 0xEEEEEEEE;
+  return platform::LoadLe32(bytes.data() + offset);
 }
 
 // A database file as the rebuild writes it, plus an optional trailing
@@ -97,7 +99,9 @@ inline void PatchFile(const std::string& path, uint64_t offset, const void* data
 }
 
 inline void PatchU32(const std::string& path, uint64_t offset, uint32_t value) {
-  PatchFile(path, offset, &value, sizeof value);
+  uint8_t bytes[4];
+  platform::StoreLe32(bytes, value);
+  PatchFile(path, offset, bytes, sizeof bytes);
 }
 
 inline void TruncateFile(const std::string& path, uint64_t length) {
