@@ -150,7 +150,7 @@ HiveRegistry::Mount* HiveRegistry::FindMount(RootId root, const std::string& nam
 uint32_t HiveRegistry::StampOf(const std::string& path, FileStamp& stamp) {
   stamp = FileStamp{};
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : RegistryErrorFromErrno(errno);
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? kErrorSuccess : RegistryErrorFromErrno(errno);
   stamp = FileStamp{true,
                     static_cast<uint64_t>(st.st_dev),
                     static_cast<uint64_t>(st.st_ino),

@@ -78,7 +78,7 @@ std::vector<IniLine> ParseMachineIni(const std::string& text) {
   return lines;
 }
 
-uint32_t DriveTypeFromName(const std::string& name) {
+DriveType DriveTypeFromName(const std::string& name) {
   std::string lower = ToLower1252(Trim(name));
   if (lower == "fixed") return kDriveFixed;
   if (lower == "removable") return kDriveRemovable;
@@ -190,8 +190,9 @@ std::shared_ptr<MachineConfig> LoadConfig() {
         std::string root;
         if (drive && !drive->root.empty()) {
           root = drive->root;
-        } else if (parsed.IsUnc()) {
-          FindShareDir(*config, parsed.server, parsed.share, root);
+        } else if (parsed.IsUnc() &&
+                   FindShareDir(*config, parsed.server, parsed.share, root) != kErrorSuccess) {
+          root.clear();  // an unknown share: the default Windows directory stays
         }
         if (!root.empty()) {
           dir = root == "/" ? "" : root;
