@@ -49,6 +49,6 @@ enum [[nodiscard]] WinError : uint32_t {
 };
 
 // The file exception cause for a Windows error number.
-int CauseFromWinError(uint32_t error);
+int CauseFromWinError(WinError error);
 
 }  // namespace platform
