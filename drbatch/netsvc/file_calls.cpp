@@ -8,7 +8,7 @@ namespace drbatch {
 void RemoveFile(const std::string& fileName) {
   const platform::WinError error = platform::CurrentEnv().DeleteFile(fileName);
   if (error != platform::kErrorSuccess) {
-    // The Env reports Windows error numbers, not errno: no OS errno to carry.
+    // The Env answers with a Windows error number alone: no system error to carry.
     throw platform::FileException(platform::CauseFromWinError(error), 0, fileName);
   }
 }
