@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close(fd);
 
   std::unique_ptr<platform::hive::Key> tree;
-  if (platform::hive::ReadHiveFile(input, tree) == 0) {
-    if (platform::hive::WriteHiveFile(*tree, output, platform::hive::WriteMode::kReplace) == 0) {
+  if (platform::hive::ReadHiveFile(input, tree) == platform::kErrorSuccess) {
+    if (platform::hive::WriteHiveFile(*tree, output, platform::hive::WriteMode::kReplace) ==
+        platform::kErrorSuccess) {
       std::unique_ptr<platform::hive::Key> again;
-      if (platform::hive::ReadHiveFile(output, again) != 0) std::abort();  // we wrote a hive we cannot read
+      // We wrote a hive we cannot read.
+      if (platform::hive::ReadHiveFile(output, again) != platform::kErrorSuccess) std::abort();
     }
   }
   unlink(input.c_str());

@@ -17,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view path = newline == std::string_view::npos ? text : text.substr(newline + 1);
 
   platform::WindowsPath parsed;
-  if (platform::ParseWindowsPath(path, current, parsed, true) == 0) {
+  if (platform::ParseWindowsPath(path, current, parsed, true) == platform::kErrorSuccess) {
     std::string full = parsed.ToString();
     if (full.size() >= 260) __builtin_trap();
     platform::WindowsPath again;
-    if (platform::ParseWindowsPath(full, "C:\\", again, true) != 0) __builtin_trap();
+    if (platform::ParseWindowsPath(full, "C:\\", again, true) != platform::kErrorSuccess) {
+      __builtin_trap();
+    }
     if (again.ToString() != full) __builtin_trap();
   }
   std::string_view name = path.substr(0, 255);

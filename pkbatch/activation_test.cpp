@@ -27,7 +27,7 @@ TEST(Activation, CreatesTheRegisteredObjectByProgIdFromTheLibrary) {
             com::CO_E_CLASSSTRING);
   ASSERT_EQ(com::RegisterInProcServer(registry, {CLSID_CBatchEdit, kBatchEditProgId,
                                                  kBatchEditProgId, PKBAT32_LIBRARY}),
-            0u);
+            platform::kErrorSuccess);
   ASSERT_EQ(com::CreateInstanceByProgId(registry, "batcheditor.zev_batch", com::IID_IDispatch,
                                         reinterpret_cast<void**>(&object)),
             com::S_OK);
@@ -42,7 +42,7 @@ TEST(Activation, CreatesTheRegisteredObjectByProgIdFromTheLibrary) {
   // A registered library that is not there.
   ASSERT_EQ(com::RegisterInProcServer(registry, {CLSID_CBatchEdit, kBatchEditProgId,
                                                  kBatchEditProgId, "/nonexistent/lib.so"}),
-            0u);
+            platform::kErrorSuccess);
   EXPECT_EQ(com::CreateInstanceFromRegistry(registry, CLSID_CBatchEdit, com::IID_IDispatch,
                                             reinterpret_cast<void**>(&object)),
             com::CO_E_DLLNOTFOUND);
@@ -65,7 +65,7 @@ TEST(Activation, RoundTripThroughTheMachineRegistryAndTheDriveTable) {
   platform::Registry& registry = platform::CurrentRegistry();
   ASSERT_EQ(com::RegisterInProcServer(registry, {CLSID_CBatchEdit, kBatchEditProgId,
                                                  kBatchEditProgId, *windowsPath}),
-            0u);
+            platform::kErrorSuccess);
   com::IDispatch* object = nullptr;
   ASSERT_EQ(com::CreateInstanceByProgId(registry, kBatchEditProgId, com::IID_IDispatch,
                                         reinterpret_cast<void**>(&object)),

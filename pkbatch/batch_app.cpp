@@ -43,8 +43,9 @@ com::HRESULT CBatchApp::CanUnloadNow() {
 com::HRESULT CBatchApp::RegisterServer() {
   com::InProcServerInfo info{CLSID_CBatchEdit, kBatchEditProgId, kBatchEditProgId,
                              ModuleFileName()};
-  // A write-protected registry does not fail self-registration.
-  com::RegisterInProcServer(platform::CurrentRegistry(), info);
+  // Self-registration reports success whatever the registry answers (a
+  // write-protected registry included), so the result is not looked at.
+  (void)com::RegisterInProcServer(platform::CurrentRegistry(), info);
   return com::S_OK;
 }
 

@@ -583,16 +583,18 @@ TEST(ClientModule, RegisterServerWritesProgIdAndClassKeys) {
   auto read = [&registry](const std::string& key) {
     platform::RegKey handle = 0;
     std::string text;
-    if (registry.OpenKey(platform::kHkeyClassesRoot, key, platform::kKeyQueryValue, handle) != 0) {
+    if (registry.OpenKey(platform::kHkeyClassesRoot, key, platform::kKeyQueryValue, handle) !=
+        platform::kErrorSuccess) {
       return std::string("<missing>");
     }
     char data[1024] = {};
     uint32_t size = sizeof data - 1;
     uint32_t type = 0;
-    if (registry.QueryValue(handle, "", &type, data, &size) == 0 && type == platform::kRegSz) {
+    if (registry.QueryValue(handle, "", &type, data, &size) == platform::kErrorSuccess &&
+        type == platform::kRegSz) {
       text = data;
     }
-    registry.CloseKey(handle);
+    EXPECT_EQ(registry.CloseKey(handle), platform::kErrorSuccess);
     return text;
   };
   const std::string clsid = "{F4F9A671-C414-1068-A7B9-0000C09BEE56}";

@@ -14,7 +14,7 @@ std::string RootOf(int index) { return std::string(1, static_cast<char>('A' + in
 
 }  // namespace
 
-uint32_t GetDriveTypeByIndex(int index) {
+platform::DriveType GetDriveTypeByIndex(int index) {
   if (index < 0 || index >= kDriveCount) return platform::kDriveNoRootDir;
   return platform::CurrentEnv().GetDriveType(RootOf(index));
 }

@@ -11,7 +11,7 @@ namespace pkbatch {
 
 // The drive type of the drive's root directory; kDriveNoRootDir for an
 // index outside A to Z.
-uint32_t GetDriveTypeByIndex(int index);
+platform::DriveType GetDriveTypeByIndex(int index);
 
 // True when the drive of `letter` (either case) is a CD-ROM drive.
 bool IsCdromDrive(char letter);

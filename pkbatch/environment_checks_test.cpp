@@ -26,7 +26,7 @@ class FixedSpaceEnv : public platform::EnvWrapper {
   std::map<char, DiskSpace> figures;
   int queries = 0;
 
-  uint32_t GetDiskFreeSpace(const std::string& root, DiskSpace& space) override {
+  platform::WinError GetDiskFreeSpace(const std::string& root, DiskSpace& space) override {
     ++queries;
     auto it = root.empty() ? figures.end() : figures.find(root[0]);
     if (it == figures.end()) return target().GetDiskFreeSpace(root, space);

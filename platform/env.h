@@ -2,9 +2,13 @@
 // use goes through an Env. Tests substitute one (ScopedEnv) or wrap the real
 // one (EnvWrapper) to inject faults.
 //
+// The methods keep the Win32 names on purpose: the components' algorithms
+// are written against those calls.
+//
 // Paths at this interface are Windows-form ANSI (Windows-1252) text:
 // "C:\DIR\FILE.TXT", "\\SERVER\SHARE\DIR", or relative to the current
-// directory. Errors are Windows error numbers (0 = success) unless noted.
+// directory. A call that can fail returns a WinError (kErrorSuccess when it
+// did not); other integer results are counts, masks or values, as in Win32.
 #pragma once
 
 #include <cstdint>
@@ -84,12 +88,12 @@ class Env {
   virtual std::unique_ptr<File> OpenFile(const std::string& path, unsigned flags) = 0;
   // False when the file or directory does not exist.
   virtual bool GetFileStatus(const std::string& path, FileStatus& status) = 0;
-  virtual uint32_t GetFileAttributes(const std::string& path, uint32_t& attributes) = 0;
-  virtual uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
-  virtual uint32_t DeleteFile(const std::string& path) = 0;
-  virtual uint32_t MoveFile(const std::string& from, const std::string& to) = 0;
-  virtual uint32_t CreateDirectory(const std::string& path) = 0;
-  virtual uint32_t RemoveDirectory(const std::string& path) = 0;
+  virtual WinError GetFileAttributes(const std::string& path, uint32_t& attributes) = 0;
+  virtual WinError SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
+  virtual WinError DeleteFile(const std::string& path) = 0;
+  virtual WinError MoveFile(const std::string& from, const std::string& to) = 0;
+  virtual WinError CreateDirectory(const std::string& path) = 0;
+  virtual WinError RemoveDirectory(const std::string& path) = 0;
 
   // ---- directory search ----
   // Starts a search for a pattern with DOS wildcards ("C:\DIR\*.*").
@@ -97,19 +101,20 @@ class Env {
   // set: kErrorFileNotFound when the directory exists but nothing matches,
   // kErrorPathNotFound when the directory does not exist.
   virtual std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,
-                                                   uint32_t& error) = 0;
+                                                   WinError& error) = 0;
 
   // ---- paths ----
   // Short (8.3) form of an existing path; error when it does not exist.
-  virtual uint32_t GetShortPathName(const std::string& longPath, std::string& shortPath) = 0;
+  virtual WinError GetShortPathName(const std::string& longPath, std::string& shortPath) = 0;
   // Absolute Windows form of a path (no existence check).
-  virtual uint32_t GetFullPathName(const std::string& path, std::string& fullPath) = 0;
+  virtual WinError GetFullPathName(const std::string& path, std::string& fullPath) = 0;
 
   // ---- drives ----
-  // `root` is "X:\" (or a UNC root "\\SERVER\SHARE\").
-  virtual uint32_t GetDriveType(const std::string& root) = 0;
-  virtual uint32_t GetDiskFreeSpace(const std::string& root, DiskSpace& space) = 0;
-  virtual uint32_t GetVolumeInformation(const std::string& root, VolumeInfo& info) = 0;
+  // `root` is "X:\" (or a UNC root "\\SERVER\SHARE\"); kDriveNoRootDir when
+  // it names no drive or share.
+  virtual DriveType GetDriveType(const std::string& root) = 0;
+  virtual WinError GetDiskFreeSpace(const std::string& root, DiskSpace& space) = 0;
+  virtual WinError GetVolumeInformation(const std::string& root, VolumeInfo& info) = 0;
   // Bit n set when drive letter 'A'+n exists.
   virtual uint32_t GetLogicalDrives() = 0;
 
@@ -130,7 +135,7 @@ class Env {
   virtual bool GetEnvironmentVariable(const std::string& name, std::string& value) = 0;
   virtual std::string GetWindowsDirectory() = 0;
   virtual std::string GetCurrentDirectory() = 0;
-  virtual uint32_t SetCurrentDirectory(const std::string& path) = 0;
+  virtual WinError SetCurrentDirectory(const std::string& path) = 0;
   virtual std::string GetComputerName() = 0;
   // 2 = Windows NT.
   virtual uint32_t GetPlatformId() = 0;
@@ -174,37 +179,37 @@ class EnvWrapper : public Env {
   bool GetFileStatus(const std::string& path, FileStatus& status) override {
     return target_.GetFileStatus(path, status);
   }
-  uint32_t GetFileAttributes(const std::string& path, uint32_t& attributes) override {
+  WinError GetFileAttributes(const std::string& path, uint32_t& attributes) override {
     return target_.GetFileAttributes(path, attributes);
   }
-  uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) override {
+  WinError SetFileAttributes(const std::string& path, uint32_t attributes) override {
     return target_.SetFileAttributes(path, attributes);
   }
-  uint32_t DeleteFile(const std::string& path) override { return target_.DeleteFile(path); }
-  uint32_t MoveFile(const std::string& from, const std::string& to) override {
+  WinError DeleteFile(const std::string& path) override { return target_.DeleteFile(path); }
+  WinError MoveFile(const std::string& from, const std::string& to) override {
     return target_.MoveFile(from, to);
   }
-  uint32_t CreateDirectory(const std::string& path) override {
+  WinError CreateDirectory(const std::string& path) override {
     return target_.CreateDirectory(path);
   }
-  uint32_t RemoveDirectory(const std::string& path) override {
+  WinError RemoveDirectory(const std::string& path) override {
     return target_.RemoveDirectory(path);
   }
   std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,
-                                           uint32_t& error) override {
+                                           WinError& error) override {
     return target_.FindFirstFile(pattern, first, error);
   }
-  uint32_t GetShortPathName(const std::string& longPath, std::string& shortPath) override {
+  WinError GetShortPathName(const std::string& longPath, std::string& shortPath) override {
     return target_.GetShortPathName(longPath, shortPath);
   }
-  uint32_t GetFullPathName(const std::string& path, std::string& fullPath) override {
+  WinError GetFullPathName(const std::string& path, std::string& fullPath) override {
     return target_.GetFullPathName(path, fullPath);
   }
-  uint32_t GetDriveType(const std::string& root) override { return target_.GetDriveType(root); }
-  uint32_t GetDiskFreeSpace(const std::string& root, DiskSpace& space) override {
+  DriveType GetDriveType(const std::string& root) override { return target_.GetDriveType(root); }
+  WinError GetDiskFreeSpace(const std::string& root, DiskSpace& space) override {
     return target_.GetDiskFreeSpace(root, space);
   }
-  uint32_t GetVolumeInformation(const std::string& root, VolumeInfo& info) override {
+  WinError GetVolumeInformation(const std::string& root, VolumeInfo& info) override {
     return target_.GetVolumeInformation(root, info);
   }
   uint32_t GetLogicalDrives() override { return target_.GetLogicalDrives(); }
@@ -225,7 +230,7 @@ class EnvWrapper : public Env {
   }
   std::string GetWindowsDirectory() override { return target_.GetWindowsDirectory(); }
   std::string GetCurrentDirectory() override { return target_.GetCurrentDirectory(); }
-  uint32_t SetCurrentDirectory(const std::string& path) override {
+  WinError SetCurrentDirectory(const std::string& path) override {
     return target_.SetCurrentDirectory(path);
   }
   std::string GetComputerName() override { return target_.GetComputerName(); }

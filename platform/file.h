@@ -31,16 +31,18 @@ enum FileCause : int {
 
 class FileException : public std::exception {
  public:
-  FileException(int cause, int osError, std::string fileName);
+  FileException(int cause, int systemError, std::string fileName);
   const char* what() const noexcept override { return message_.c_str(); }
 
   int cause() const { return cause_; }
-  int osError() const { return osError_; }  // errno, or 0 when not from the OS
+  // The system's own error number, 0 when the failure did not come from the
+  // system: errno here; a Windows build carries GetLastError codes.
+  int systemError() const { return systemError_; }
   const std::string& fileName() const { return fileName_; }
 
  private:
   int cause_;
-  int osError_;
+  int systemError_;
   std::string fileName_;
   std::string message_;
 };

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-FileException::FileException(int cause, int osError, std::string fileName)
-    : cause_(cause), osError_(osError), fileName_(std::move(fileName)) {
-  message_ = "file error " + std::to_string(cause_) + " (errno " + std::to_string(osError_) +
+FileException::FileException(int cause, int systemError, std::string fileName)
+    : cause_(cause), systemError_(systemError), fileName_(std::move(fileName)) {
+  message_ = "file error " + std::to_string(cause_) + " (errno " + std::to_string(systemError_) +
              ") on '" + fileName_ + "'";
 }
 

@@ -1,13 +1,17 @@
 // The registry: typed values in case-insensitive keys below six roots, kept
-// in regf hive files in the machine's "registry" folder. The calls follow
-// the Win32 registry functions: each returns a Windows error number
-// (0 success, 2 not found, 5 access denied, 87 invalid parameter,
-// 183 already exists, 234 more data, 259 no more items, 1009/1017 bad hive).
+// in regf hive files in the machine's "registry" folder. The calls keep the
+// Win32 registry functions' names on purpose, as the components' algorithms
+// are written against them, and each returns a WinError: kErrorSuccess,
+// kErrorFileNotFound (no such key or value), kErrorAccessDenied,
+// kErrorInvalidParameter, kErrorAlreadyExists, kErrorMoreData,
+// kErrorNoMoreItems, kErrorBadDatabase / kErrorNotRegistryFile (bad hive).
 // Text values are ANSI (Windows-1252) at this interface.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/win_error.h"
 
 namespace platform {
 
@@ -56,32 +60,32 @@ class Registry {
  public:
   virtual ~Registry() = default;
 
-  virtual uint32_t CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
+  virtual WinError CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
                              bool* created = nullptr) = 0;
-  virtual uint32_t OpenKey(RegKey parent, const std::string& subKey, uint32_t access,
+  virtual WinError OpenKey(RegKey parent, const std::string& subKey, uint32_t access,
                            RegKey& result) = 0;
-  virtual uint32_t CloseKey(RegKey key) = 0;
-  // Fails with 5 when the key has subkeys.
-  virtual uint32_t DeleteKey(RegKey parent, const std::string& subKey) = 0;
-  virtual uint32_t DeleteTree(RegKey parent, const std::string& subKey) = 0;
-  virtual uint32_t EnumKey(RegKey key, uint32_t index, std::string& name) = 0;
-  virtual uint32_t EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) = 0;
-  virtual uint32_t QueryInfoKey(RegKey key, RegKeyInfo& info) = 0;
+  virtual WinError CloseKey(RegKey key) = 0;
+  // Fails with kErrorAccessDenied when the key has subkeys.
+  virtual WinError DeleteKey(RegKey parent, const std::string& subKey) = 0;
+  virtual WinError DeleteTree(RegKey parent, const std::string& subKey) = 0;
+  virtual WinError EnumKey(RegKey key, uint32_t index, std::string& name) = 0;
+  virtual WinError EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) = 0;
+  virtual WinError QueryInfoKey(RegKey key, RegKeyInfo& info) = 0;
 
   // An empty name is the key's default value.
-  virtual uint32_t SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
+  virtual WinError SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
                             uint32_t size) = 0;
   // `data` may be null to ask for the size; with a too-small buffer the
-  // result is 234 and `*size` the size needed.
-  virtual uint32_t QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data,
+  // result is kErrorMoreData and `*size` the size needed.
+  virtual WinError QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data,
                               uint32_t* size) = 0;
-  virtual uint32_t DeleteValue(RegKey key, const std::string& name) = 0;
-  virtual uint32_t FlushKey(RegKey key) = 0;
+  virtual WinError DeleteValue(RegKey key, const std::string& name) = 0;
+  virtual WinError FlushKey(RegKey key) = 0;
 
   // Hives below HKEY_LOCAL_MACHINE or HKEY_USERS; `file` is a Windows path.
-  virtual uint32_t LoadKey(RegKey root, const std::string& subKey, const std::string& file) = 0;
-  virtual uint32_t UnLoadKey(RegKey root, const std::string& subKey) = 0;
-  virtual uint32_t SaveKey(RegKey key, const std::string& file) = 0;
+  virtual WinError LoadKey(RegKey root, const std::string& subKey, const std::string& file) = 0;
+  virtual WinError UnLoadKey(RegKey root, const std::string& subKey) = 0;
+  virtual WinError SaveKey(RegKey key, const std::string& file) = 0;
 };
 
 // The machine registry, created on first use.

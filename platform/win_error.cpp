@@ -4,7 +4,7 @@
 
 namespace platform {
 
-int CauseFromWinError(uint32_t error) {
+int CauseFromWinError(WinError error) {
   switch (error) {
     case kErrorSuccess: return kCauseNone;
     case kErrorFileNotFound: return kCauseFileNotFound;

@@ -6,8 +6,10 @@
 
 namespace platform {
 
-// Windows error numbers the components test.
-enum WinError : uint32_t {
+// Windows error numbers the components test, with their Windows values.
+// Every platform call that can fail returns one; [[nodiscard]] makes each
+// caller decide what a failure means.
+enum [[nodiscard]] WinError : uint32_t {
   kErrorSuccess = 0,
   kErrorFileNotFound = 2,
   kErrorPathNotFound = 3,
@@ -23,6 +25,7 @@ enum WinError : uint32_t {
   kErrorSharingViolation = 32,
   kErrorLockViolation = 33,
   kErrorHandleEof = 38,
+  kErrorNotSupported = 50,
   kErrorBadNetPath = 53,
   kErrorBadNetName = 67,
   kErrorFileExists = 80,
@@ -35,17 +38,18 @@ enum WinError : uint32_t {
   kErrorAlreadyExists = 183,
   kErrorFilenameExcedRange = 206,
   kErrorMoreData = 234,
-  kErrorDirectory = 267,
   kErrorNoMoreItems = 259,
+  kErrorDirectory = 267,
   kErrorBadDatabase = 1009,
   kErrorBadKey = 1010,
-  kErrorKeyDeleted = 1018,
+  kErrorRegistryIoFailed = 1016,
   kErrorNotRegistryFile = 1017,
+  kErrorKeyDeleted = 1018,
   kErrorChildMustBeVolatile = 1021,
   kErrorNotConnected = 2250,
 };
 
 // The file exception cause for a Windows error number.
-int CauseFromWinError(uint32_t error);
+int CauseFromWinError(WinError error);
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 namespace drbatch {
 
 void RemoveFile(const std::string& fileName) {
-  const uint32_t error = platform::CurrentEnv().DeleteFile(fileName);
+  const platform::WinError error = platform::CurrentEnv().DeleteFile(fileName);
   if (error != platform::kErrorSuccess) {
-    // The Env reports Windows error numbers, not errno: no OS errno to carry.
+    // The Env answers with a Windows error number alone: no system error to carry.
     throw platform::FileException(platform::CauseFromWinError(error), 0, fileName);
   }
 }
@@ -27,7 +27,9 @@ bool SetAttributes(const std::string& fileName, uint32_t attributes) {
          platform::kErrorSuccess;
 }
 
-uint32_t GetDriveKind(const std::string& root) { return platform::CurrentEnv().GetDriveType(root); }
+platform::DriveType GetDriveKind(const std::string& root) {
+  return platform::CurrentEnv().GetDriveType(root);
+}
 
 bool GetFileStatus(const std::string& fileName, platform::FileStatus& status) {
   if (fileName.empty()) return false;

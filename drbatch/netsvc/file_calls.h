@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/file.h"
 
 namespace drbatch {
@@ -19,8 +20,8 @@ std::string GetShortPath(const std::string& longPath);
 // True when the attributes were set.
 bool SetAttributes(const std::string& fileName, uint32_t attributes);
 
-// The drive type of a root such as "C:\" (platform::DriveType values).
-uint32_t GetDriveKind(const std::string& root);
+// The drive type of a root such as "C:\".
+platform::DriveType GetDriveKind(const std::string& root);
 
 // True when the file or directory exists; `status` then holds its full
 // name, times, size and attributes.

@@ -42,7 +42,7 @@ bool FindFirst(const std::string& pattern, uint32_t mask, FINDRECORD& record) {
   record.hFind.reset();
   record.nAttribMask = mask;
   platform::FindData entry;
-  uint32_t error = platform::kErrorSuccess;
+  platform::WinError error = platform::kErrorSuccess;
   record.hFind = platform::CurrentEnv().FindFirstFile(pattern, entry, error);
   if (!record.hFind) {
     // An existing but empty directory still answers a directory search

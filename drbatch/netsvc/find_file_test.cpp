@@ -30,11 +30,11 @@ class ScriptedDirEnv : public platform::EnvWrapper {
   ScriptedDirEnv() : EnvWrapper(platform::DefaultEnv()) {}
 
   std::vector<FindData> entries;
-  uint32_t failure = platform::kErrorSuccess;  // error for every search when set
+  platform::WinError failure = platform::kErrorSuccess;  // error for every search when set
   int closed = 0;
 
   std::unique_ptr<platform::DirSearch> FindFirstFile(const std::string&, FindData& first,
-                                                     uint32_t& error) override {
+                                                     platform::WinError& error) override {
     if (failure != platform::kErrorSuccess || entries.empty()) {
       error = failure != platform::kErrorSuccess ? failure : platform::kErrorFileNotFound;
       return nullptr;
@@ -136,7 +136,7 @@ TEST_F(FindFirstScripted, EmptyDirectoryAnswersWithOneDotEntry) {
   struct {
     const char* pattern;
     uint32_t mask;
-    uint32_t error;
+    platform::WinError error;
     bool dot;
   } cases[] = {
       {"X:\\*.*", 0x11, platform::kErrorFileNotFound, true},

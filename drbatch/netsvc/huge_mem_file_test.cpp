@@ -95,7 +95,7 @@ TEST(CHugeMemFile, FailedAllocationIsAnErrorAndKeepsContents) {
     file.Write(std::string(100, 'b').data(), 100);
     FAIL() << "allocation failure not reported";
   } catch (const FileException& e) {
-    EXPECT_EQ(e.osError(), ENOMEM);
+    EXPECT_EQ(e.systemError(), ENOMEM);
   }
   EXPECT_EQ(file.GetLength(), 2000u);
   EXPECT_EQ(ReadAll(file), std::string(2000, 'a'));

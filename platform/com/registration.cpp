@@ -6,19 +6,20 @@
 namespace platform::com {
 namespace {
 
-uint32_t WriteDefaultText(Registry& registry, const std::string& subKey, const std::string& value) {
+WinError WriteDefaultText(Registry& registry, const std::string& subKey, const std::string& value) {
   RegKey key = 0;
-  uint32_t error = registry.CreateKey(kHkeyClassesRoot, subKey, key);
-  if (error != 0) return error;
+  WinError error = registry.CreateKey(kHkeyClassesRoot, subKey, key);
+  if (error != kErrorSuccess) return error;
   // Text values are stored with their terminator, as Windows keeps them.
   error = registry.SetValue(key, "", kRegSz, value.c_str(), static_cast<uint32_t>(value.size() + 1));
-  registry.CloseKey(key);
+  // Closing the handle just opened here cannot fail.
+  (void)registry.CloseKey(key);
   return error;
 }
 
 }  // namespace
 
-uint32_t RegisterInProcServer(Registry& registry, const InProcServerInfo& info) {
+WinError RegisterInProcServer(Registry& registry, const InProcServerInfo& info) {
   const std::string clsidText = FormatGuid(info.clsid);
   const std::string classKey = "CLSID\\" + clsidText;
   const std::pair<std::string, std::string> entries[] = {
@@ -28,10 +29,10 @@ uint32_t RegisterInProcServer(Registry& registry, const InProcServerInfo& info) 
       {classKey + "\\ProgID", info.progId},
       {classKey + "\\InProcServer32", info.modulePath},
   };
-  uint32_t firstError = 0;
+  WinError firstError = kErrorSuccess;
   for (const auto& [subKey, value] : entries) {
-    uint32_t error = WriteDefaultText(registry, subKey, value);
-    if (firstError == 0) firstError = error;
+    WinError error = WriteDefaultText(registry, subKey, value);
+    if (firstError == kErrorSuccess) firstError = error;
   }
   return firstError;
 }
@@ -39,14 +40,15 @@ uint32_t RegisterInProcServer(Registry& registry, const InProcServerInfo& info) 
 bool ReadDefaultText(Registry& registry, RegKey root, const std::string& subKey,
                      std::string& value) {
   RegKey key = 0;
-  if (registry.OpenKey(root, subKey, kKeyQueryValue, key) != 0) return false;
+  if (registry.OpenKey(root, subKey, kKeyQueryValue, key) != kErrorSuccess) return false;
   uint32_t type = 0;
   uint32_t size = 0;
-  bool ok = registry.QueryValue(key, "", &type, nullptr, &size) == 0 &&
+  bool ok = registry.QueryValue(key, "", &type, nullptr, &size) == kErrorSuccess &&
             (type == kRegSz || type == kRegExpandSz);
   std::vector<char> data(size + 1, '\0');
-  if (ok) ok = registry.QueryValue(key, "", &type, data.data(), &size) == 0;
-  registry.CloseKey(key);
+  if (ok) ok = registry.QueryValue(key, "", &type, data.data(), &size) == kErrorSuccess;
+  // Closing the handle just opened here cannot fail.
+  (void)registry.CloseKey(key);
   if (!ok) return false;
   value.assign(data.data(), std::min<size_t>(size, data.size()));
   // Up to the first terminator.

@@ -23,8 +23,9 @@ struct InProcServerInfo {
 //   HKCR\<ProgID> = type name, HKCR\<ProgID>\CLSID = class id,
 //   HKCR\CLSID\<class id> = type name, ...\ProgID = ProgID,
 //   ...\InProcServer32 = module path.
-// Returns the first registry error (0 when everything was written).
-uint32_t RegisterInProcServer(Registry& registry, const InProcServerInfo& info);
+// Returns the first registry error (kErrorSuccess when everything was
+// written).
+WinError RegisterInProcServer(Registry& registry, const InProcServerInfo& info);
 
 // REGDB_E_CLASSNOTREG / CO_E_CLASSSTRING when the ProgID is not registered
 // or its class id is malformed.

@@ -13,7 +13,7 @@ const InProcServerInfo kInfo = {
 
 TEST(Registration, WritesProgIdAndClassKeysThatActivationReads) {
   test::MemoryRegistry registry;
-  ASSERT_EQ(RegisterInProcServer(registry, kInfo), 0u);
+  ASSERT_EQ(RegisterInProcServer(registry, kInfo), kErrorSuccess);
   std::string value;
   ASSERT_TRUE(ReadDefaultText(registry, kHkeyClassesRoot, "some.prog\\clsid", value));
   EXPECT_EQ(value, "{F4F9A671-C414-1068-A7B9-0000C09BEE56}");
@@ -39,18 +39,18 @@ TEST(Registration, MissingOrBrokenEntriesFailTheLookups) {
   EXPECT_EQ(ClassIdFromProgId(registry, "Some.Prog", clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(InProcServerPath(registry, kInfo.clsid, path), REGDB_E_CLASSNOTREG);
   InProcServerInfo broken = kInfo;
-  RegisterInProcServer(registry, broken);
+  ASSERT_EQ(RegisterInProcServer(registry, broken), kErrorSuccess);
   RegKey key = 0;
-  ASSERT_EQ(registry.CreateKey(kHkeyClassesRoot, "Some.Prog\\CLSID", key), 0u);
-  registry.SetValue(key, "", kRegSz, "{nonsense}", 11);
-  registry.CloseKey(key);
+  ASSERT_EQ(registry.CreateKey(kHkeyClassesRoot, "Some.Prog\\CLSID", key), kErrorSuccess);
+  ASSERT_EQ(registry.SetValue(key, "", kRegSz, "{nonsense}", 11), kErrorSuccess);
+  ASSERT_EQ(registry.CloseKey(key), kErrorSuccess);
   EXPECT_EQ(ClassIdFromProgId(registry, "Some.Prog", clsid), CO_E_CLASSSTRING);
 }
 
 TEST(Registration, ReportsTheFirstWriteError) {
   test::MemoryRegistry registry;
   registry.set_read_only(true);
-  EXPECT_EQ(RegisterInProcServer(registry, kInfo), 5u);
+  EXPECT_EQ(RegisterInProcServer(registry, kInfo), kErrorAccessDenied);
 }
 
 }  // namespace

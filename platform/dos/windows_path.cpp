@@ -42,7 +42,7 @@ std::vector<std::string_view> SplitNames(std::string_view text) {
 }
 
 // Applies names to `out.components`; the root is already set.
-uint32_t AppendNames(std::string_view text, bool wildcardsInLastName, WindowsPath& out) {
+WinError AppendNames(std::string_view text, bool wildcardsInLastName, WindowsPath& out) {
   std::vector<std::string_view> names = SplitNames(text);
   for (size_t n = 0; n < names.size(); ++n) {
     std::string_view name = names[n];
@@ -84,7 +84,7 @@ std::string WindowsPath::ToString() const {
 
 namespace {
 
-uint32_t ParseAbsolute(std::string_view path, WindowsPath& out, bool wildcardsInLastName) {
+WinError ParseAbsolute(std::string_view path, WindowsPath& out, bool wildcardsInLastName) {
   out = WindowsPath{};
   std::string_view rest;
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
@@ -121,7 +121,7 @@ uint32_t ParseAbsolute(std::string_view path, WindowsPath& out, bool wildcardsIn
 
 }  // namespace
 
-uint32_t ParseWindowsPath(std::string_view path, std::string_view currentDir, WindowsPath& out,
+WinError ParseWindowsPath(std::string_view path, std::string_view currentDir, WindowsPath& out,
                           bool wildcardsInLastName) {
   out = WindowsPath{};
   if (path.empty()) return kErrorPathNotFound;
@@ -130,7 +130,7 @@ uint32_t ParseWindowsPath(std::string_view path, std::string_view currentDir, Wi
 
   bool unc = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
   bool driveForm = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
-  uint32_t error;
+  WinError error;
   if (unc || (driveForm && (path.size() == 2 || IsSeparator(path[2])))) {
     error = ParseAbsolute(path, out, wildcardsInLastName);
   } else {

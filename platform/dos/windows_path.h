@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win_error.h"
+
 namespace platform {
 
 struct WindowsPath {
@@ -28,11 +30,11 @@ struct WindowsPath {
 // Parses `path` and makes it absolute against `currentDir` (a full path;
 // only consulted for relative, drive-relative and root-relative input).
 // With `wildcardsInLastName` the last name may hold "*" and "?" and keeps
-// its trailing dots. Returns 0 or a Windows error: 3 empty, 123 invalid
-// characters (control bytes, <>"|, wildcards, a stray ":", the five
-// unassigned 1252 bytes, NUL), 206 over-long (260 with terminator),
-// 53 malformed UNC root.
-uint32_t ParseWindowsPath(std::string_view path, std::string_view currentDir, WindowsPath& out,
+// its trailing dots. Errors: kErrorPathNotFound empty, kErrorInvalidName
+// invalid characters (control bytes, <>"|, wildcards, a stray ":", the five
+// unassigned 1252 bytes, NUL), kErrorFilenameExcedRange over-long (260 with
+// terminator), kErrorBadNetPath malformed UNC root.
+WinError ParseWindowsPath(std::string_view path, std::string_view currentDir, WindowsPath& out,
                           bool wildcardsInLastName = false);
 
 }  // namespace platform

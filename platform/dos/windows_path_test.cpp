@@ -11,29 +11,29 @@ struct FullPathCase {
   const char* path;
   const char* current;
   const char* full;  // null when an error is expected
-  uint32_t error;
+  WinError error;
 };
 
 TEST(WindowsPath, MadeAbsoluteLexically) {
   const FullPathCase cases[] = {
-      {"C:\\a\\b.txt", "C:\\", "C:\\a\\b.txt", 0},
-      {"c:/a/b.txt", "C:\\", "C:\\a\\b.txt", 0},
-      {"C:\\a\\\\b\\", "C:\\", "C:\\a\\b", 0},
-      {"C:\\a\\.\\b\\..\\c", "C:\\", "C:\\a\\c", 0},
-      {"C:\\..\\..\\x", "C:\\", "C:\\x", 0},
-      {"C:", "C:\\", "C:\\", 0},
-      {"C:\\name. . .", "C:\\", "C:\\name", 0},
-      {"C:\\a\\...\\b", "C:\\", "C:\\a\\b", 0},
-      {"file.txt", "D:\\work", "D:\\work\\file.txt", 0},
-      {"..\\up.txt", "D:\\work\\sub", "D:\\work\\up.txt", 0},
-      {"\\rooted.txt", "D:\\work\\sub", "D:\\rooted.txt", 0},
-      {"D:rel.txt", "D:\\work", "D:\\work\\rel.txt", 0},
-      {"E:rel.txt", "D:\\work", "E:\\rel.txt", 0},
-      {"\\\\Server\\Share\\dir\\f.txt", "C:\\", "\\\\Server\\Share\\dir\\f.txt", 0},
-      {"//server/share", "C:\\", "\\\\server\\share\\", 0},
-      {"\\\\server\\share\\..\\..\\x", "C:\\", "\\\\server\\share\\x", 0},
-      {"sub\\f.txt", "\\\\S\\SH\\dir", "\\\\S\\SH\\dir\\sub\\f.txt", 0},
-      {"\\f.txt", "\\\\S\\SH\\dir", "\\\\S\\SH\\f.txt", 0},
+      {"C:\\a\\b.txt", "C:\\", "C:\\a\\b.txt", kErrorSuccess},
+      {"c:/a/b.txt", "C:\\", "C:\\a\\b.txt", kErrorSuccess},
+      {"C:\\a\\\\b\\", "C:\\", "C:\\a\\b", kErrorSuccess},
+      {"C:\\a\\.\\b\\..\\c", "C:\\", "C:\\a\\c", kErrorSuccess},
+      {"C:\\..\\..\\x", "C:\\", "C:\\x", kErrorSuccess},
+      {"C:", "C:\\", "C:\\", kErrorSuccess},
+      {"C:\\name. . .", "C:\\", "C:\\name", kErrorSuccess},
+      {"C:\\a\\...\\b", "C:\\", "C:\\a\\b", kErrorSuccess},
+      {"file.txt", "D:\\work", "D:\\work\\file.txt", kErrorSuccess},
+      {"..\\up.txt", "D:\\work\\sub", "D:\\work\\up.txt", kErrorSuccess},
+      {"\\rooted.txt", "D:\\work\\sub", "D:\\rooted.txt", kErrorSuccess},
+      {"D:rel.txt", "D:\\work", "D:\\work\\rel.txt", kErrorSuccess},
+      {"E:rel.txt", "D:\\work", "E:\\rel.txt", kErrorSuccess},
+      {"\\\\Server\\Share\\dir\\f.txt", "C:\\", "\\\\Server\\Share\\dir\\f.txt", kErrorSuccess},
+      {"//server/share", "C:\\", "\\\\server\\share\\", kErrorSuccess},
+      {"\\\\server\\share\\..\\..\\x", "C:\\", "\\\\server\\share\\x", kErrorSuccess},
+      {"sub\\f.txt", "\\\\S\\SH\\dir", "\\\\S\\SH\\dir\\sub\\f.txt", kErrorSuccess},
+      {"\\f.txt", "\\\\S\\SH\\dir", "\\\\S\\SH\\f.txt", kErrorSuccess},
       // Bad text is an error, never a guess.
       {"", "C:\\", nullptr, kErrorPathNotFound},
       {"\\\\", "C:\\", nullptr, kErrorBadNetPath},
@@ -53,9 +53,9 @@ TEST(WindowsPath, MadeAbsoluteLexically) {
   for (const FullPathCase& c : cases) {
     SCOPED_TRACE(c.path);
     WindowsPath parsed;
-    uint32_t error = ParseWindowsPath(c.path, c.current, parsed);
+    WinError error = ParseWindowsPath(c.path, c.current, parsed);
     EXPECT_EQ(error, c.error);
-    if (c.full && error == 0) {
+    if (c.full && error == kErrorSuccess) {
       EXPECT_EQ(parsed.ToString(), c.full);
     }
   }

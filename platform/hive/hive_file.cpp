@@ -20,32 +20,22 @@ namespace {
 
 static_assert(sizeof(hive_type) == sizeof(uint32_t));
 
-constexpr uint32_t kErrFileNotFound = 2;
-constexpr uint32_t kErrPathNotFound = 3;
-constexpr uint32_t kErrAccessDenied = 5;
-constexpr uint32_t kErrInvalidParameter = 87;
-constexpr uint32_t kErrDiskFull = 112;
-constexpr uint32_t kErrAlreadyExists = 183;
-constexpr uint32_t kErrBadDatabase = 1009;
-constexpr uint32_t kErrIoFailed = 1016;
-constexpr uint32_t kErrNotRegistryFile = 1017;
-
-uint32_t ErrorFromErrno(int err) {
+WinError ErrorFromErrno(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
-      return kErrPathNotFound;
+      return kErrorPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-      return kErrAccessDenied;
+      return kErrorAccessDenied;
     case ENOSPC:
     case EDQUOT:
-      return kErrDiskFull;
+      return kErrorDiskFull;
     case EEXIST:
-      return kErrAlreadyExists;
+      return kErrorAlreadyExists;
     default:
-      return kErrIoFailed;
+      return kErrorRegistryIoFailed;
   }
 }
 
@@ -67,46 +57,46 @@ class HiveReader {
  public:
   HiveReader(hive_h* h, uint64_t byteBudget) : h_(h), budget_(byteBudget) {}
 
-  uint32_t Read(hive_node_h node, Key& into, int depth) {
-    if (depth > kMaxKeyDepth || !visited_.insert(node).second) return kErrBadDatabase;
-    if (uint32_t rc = ReadValues(node, into)) return rc;
+  WinError Read(hive_node_h node, Key& into, int depth) {
+    if (depth > kMaxKeyDepth || !visited_.insert(node).second) return kErrorBadDatabase;
+    if (WinError rc = ReadValues(node, into)) return rc;
 
     CPtr<hive_node_h> children(hivex_node_children(h_, node));
-    if (!children) return kErrBadDatabase;
+    if (!children) return kErrorBadDatabase;
     for (hive_node_h* c = children.get(); *c; ++c) {
       errno = 0;
       CPtr<char> name(hivex_node_name(h_, *c));
-      if (!name) return kErrBadDatabase;
+      if (!name) return kErrorBadDatabase;
       std::string fileName(name.get(), hivex_node_name_len(h_, *c));
-      if (!Spend(fileName.size())) return kErrBadDatabase;
+      if (!Spend(fileName.size())) return kErrorBadDatabase;
       auto sub = std::make_unique<Key>(Utf8ToAnsi(fileName), fileName);
-      if (uint32_t rc = Read(*c, *sub, depth + 1)) return rc;
+      if (WinError rc = Read(*c, *sub, depth + 1)) return rc;
       into.AddSubKey(std::move(sub));
     }
-    return 0;
+    return kErrorSuccess;
   }
 
  private:
-  uint32_t ReadValues(hive_node_h node, Key& into) {
+  WinError ReadValues(hive_node_h node, Key& into) {
     CPtr<hive_value_h> values(hivex_node_values(h_, node));
-    if (!values) return kErrBadDatabase;
+    if (!values) return kErrorBadDatabase;
     for (hive_value_h* v = values.get(); *v; ++v) {
       errno = 0;
       CPtr<char> key(hivex_value_key(h_, *v));
-      if (!key) return kErrBadDatabase;
+      if (!key) return kErrorBadDatabase;
       std::string fileName(key.get(), hivex_value_key_len(h_, *v));
       // Types beyond hivex's enumeration are common; hivex stores any
       // 32-bit type through this pointer, so it must point at a uint32_t.
       uint32_t type = 0;
       hive_type* typeOut = reinterpret_cast<hive_type*>(&type);
       size_t length = 0;
-      if (hivex_value_type(h_, *v, typeOut, &length) != 0) return kErrBadDatabase;
-      if (!Spend(fileName.size() + length)) return kErrBadDatabase;
+      if (hivex_value_type(h_, *v, typeOut, &length) != 0) return kErrorBadDatabase;
+      if (!Spend(fileName.size() + length)) return kErrorBadDatabase;
       CPtr<char> data(hivex_value_value(h_, *v, typeOut, &length));
-      if (!data && length != 0) return kErrBadDatabase;
+      if (!data && length != 0) return kErrorBadDatabase;
       into.AppendValue(Value{Utf8ToAnsi(fileName), fileName, type, std::string(data ? data.get() : "", length)});
     }
-    return 0;
+    return kErrorSuccess;
   }
 
   bool Spend(uint64_t bytes) {
@@ -132,7 +122,7 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-uint32_t WriteAll(int fd, const std::string& bytes) {
+WinError WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -140,10 +130,10 @@ uint32_t WriteAll(int fd, const std::string& bytes) {
     if (n <= 0) return ErrorFromErrno(n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t AddContent(hive_h* h, hive_node_h node, const Key& key) {
+WinError AddContent(hive_h* h, hive_node_h node, const Key& key) {
   if (!key.values().empty()) {
     std::vector<hive_set_value> values;
     values.reserve(key.values().size());
@@ -154,41 +144,41 @@ uint32_t AddContent(hive_h* h, hive_node_h node, const Key& key) {
       std::memcpy(&set.t, &v.type, sizeof set.t);  // any 32-bit type, not only hivex's named ones
       values.push_back(set);
     }
-    if (hivex_node_set_values(h, node, values.size(), values.data(), 0) != 0) return kErrIoFailed;
+    if (hivex_node_set_values(h, node, values.size(), values.data(), 0) != 0) return kErrorRegistryIoFailed;
   }
   for (const auto& sub : key.subKeys()) {
     hive_node_h child = hivex_node_add_child(h, node, sub->fileName().c_str());
-    if (child == 0) return kErrIoFailed;
-    if (uint32_t rc = AddContent(h, child, *sub)) return rc;
+    if (child == 0) return kErrorRegistryIoFailed;
+    if (WinError rc = AddContent(h, child, *sub)) return rc;
   }
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t CheckLimits(const Key& key, int depth) {
+WinError CheckLimits(const Key& key, int depth) {
   if (depth > kMaxKeyDepth || key.subKeys().size() > kMaxSubKeysPerKey ||
       key.values().size() > kMaxValuesPerKey) {
-    return kErrInvalidParameter;
+    return kErrorInvalidParameter;
   }
   for (const Value& v : key.values()) {
-    if (v.data.size() > kMaxValueDataBytes || v.name.size() > kMaxValueNameChars) return kErrInvalidParameter;
+    if (v.data.size() > kMaxValueDataBytes || v.name.size() > kMaxValueNameChars) return kErrorInvalidParameter;
   }
   for (const auto& sub : key.subKeys()) {
-    if (sub->name().size() > kMaxKeyNameChars) return kErrInvalidParameter;
-    if (uint32_t rc = CheckLimits(*sub, depth + 1)) return rc;
+    if (sub->name().size() > kMaxKeyNameChars) return kErrorInvalidParameter;
+    if (WinError rc = CheckLimits(*sub, depth + 1)) return rc;
   }
-  return 0;
+  return kErrorSuccess;
 }
 
 // Builds the hive in `temp` (which must not exist yet).
-uint32_t BuildHive(const Key& root, const std::string& temp) {
+WinError BuildHive(const Key& root, const std::string& temp) {
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return ErrorFromErrno(errno);
-  uint32_t rc = WriteAll(fd, MakeEmptyHive(root.fileName()));
-  if (close(fd) != 0 && rc == 0) rc = ErrorFromErrno(errno);
+  WinError rc = WriteAll(fd, MakeEmptyHive(root.fileName()));
+  if (close(fd) != 0 && rc == kErrorSuccess) rc = ErrorFromErrno(errno);
   if (rc) return rc;
 
   HivePtr h(hivex_open(temp.c_str(), HIVEX_OPEN_WRITE));
-  if (!h) return kErrIoFailed;
+  if (!h) return kErrorRegistryIoFailed;
   if ((rc = AddContent(h.get(), hivex_root(h.get()), root))) return rc;
   if (hivex_commit(h.get(), nullptr, 0) != 0) return ErrorFromErrno(errno);
   h.reset();
@@ -210,41 +200,41 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-uint32_t CheckHiveLimits(const Key& root) { return CheckLimits(root, 0); }
+WinError CheckHiveLimits(const Key& root) { return CheckLimits(root, 0); }
 
-uint32_t ReadHiveFile(const std::string& path, std::unique_ptr<Key>& root) {
+WinError ReadHiveFile(const std::string& path, std::unique_ptr<Key>& root) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? kErrFileNotFound : ErrorFromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return kErrNotRegistryFile;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? kErrorFileNotFound : ErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kErrorNotRegistryFile;
 
   errno = 0;
   HivePtr h(hivex_open(path.c_str(), 0));
   if (!h) {
-    if (errno == ENOENT) return kErrFileNotFound;
-    if (errno == EACCES || errno == EPERM) return kErrAccessDenied;
-    return kErrNotRegistryFile;
+    if (errno == ENOENT) return kErrorFileNotFound;
+    if (errno == EACCES || errno == EPERM) return kErrorAccessDenied;
+    return kErrorNotRegistryFile;
   }
   hive_node_h top = hivex_root(h.get());
-  if (top == 0) return kErrBadDatabase;
+  if (top == 0) return kErrorBadDatabase;
   CPtr<char> name(hivex_node_name(h.get(), top));
-  if (!name) return kErrBadDatabase;
+  if (!name) return kErrorBadDatabase;
   std::string fileName(name.get(), hivex_node_name_len(h.get(), top));
   auto tree = std::make_unique<Key>(Utf8ToAnsi(fileName), fileName);
 
   // Text grows to at most twice its size in UTF-8; everything else is copied as is.
   HiveReader reader(h.get(), 2 * static_cast<uint64_t>(st.st_size) + (1u << 20));
-  if (uint32_t rc = reader.Read(top, *tree, 0)) return rc;
+  if (WinError rc = reader.Read(top, *tree, 0)) return rc;
   root = std::move(tree);
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t WriteHiveFile(const Key& root, const std::string& path, WriteMode mode,
+WinError WriteHiveFile(const Key& root, const std::string& path, WriteMode mode,
                        const BeforeCommit& beforeCommit) {
-  if (uint32_t rc = CheckHiveLimits(root)) return rc;
+  if (WinError rc = CheckHiveLimits(root)) return rc;
   const std::string temp = TempPathBeside(path);
-  uint32_t rc = BuildHive(root, temp);
-  if (rc == 0 && beforeCommit) rc = beforeCommit(temp);
-  if (rc == 0) {
+  WinError rc = BuildHive(root, temp);
+  if (rc == kErrorSuccess && beforeCommit) rc = beforeCommit(temp);
+  if (rc == kErrorSuccess) {
     if (mode == WriteMode::kReplace) {
       if (rename(temp.c_str(), path.c_str()) != 0) rc = ErrorFromErrno(errno);
     } else if (link(temp.c_str(), path.c_str()) != 0) {
@@ -253,7 +243,7 @@ uint32_t WriteHiveFile(const Key& root, const std::string& path, WriteMode mode,
     }
   }
   unlink(temp.c_str());
-  if (rc == 0) SyncDirectory(DirectoryOf(path));
+  if (rc == kErrorSuccess) SyncDirectory(DirectoryOf(path));
   return rc;
 }
 

@@ -1,7 +1,9 @@
-// Reading and writing whole hive files through hivex. Results are Windows
-// error numbers: 0 success, 2 file missing, 3 folder missing, 5 access
-// denied, 87 content beyond the limits below, 112 disk full, 183 file
-// exists, 1009 damaged hive, 1016 other I/O failure, 1017 not a hive.
+// Reading and writing whole hive files through hivex. Results: kErrorSuccess,
+// kErrorFileNotFound file missing, kErrorPathNotFound folder missing,
+// kErrorAccessDenied, kErrorInvalidParameter content beyond the limits below,
+// kErrorDiskFull, kErrorAlreadyExists file exists, kErrorBadDatabase damaged
+// hive, kErrorRegistryIoFailed other I/O failure, kErrorNotRegistryFile not a
+// hive.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/hive/hive_tree.h"
+#include "platform/win_error.h"
 
 namespace platform::hive {
 
@@ -26,23 +29,24 @@ constexpr size_t kMaxKeyNameChars = 255;
 constexpr size_t kMaxValueNameChars = 16383;
 
 // Reads the hive at `path` (UTF-8 Linux path) into `root`.
-uint32_t ReadHiveFile(const std::string& path, std::unique_ptr<Key>& root);
+WinError ReadHiveFile(const std::string& path, std::unique_ptr<Key>& root);
 
 enum class WriteMode {
   kReplace,    // atomically replaces any file at `path`
-  kCreateNew,  // fails with 183 when `path` exists
+  kCreateNew,  // fails with kErrorAlreadyExists when `path` exists
 };
 
 // Called with the finished temporary file just before it takes the place of
-// the target; a non-zero result abandons the write.
-using BeforeCommit = std::function<uint32_t(const std::string& tempPath)>;
+// the target; an error abandons the write.
+using BeforeCommit = std::function<WinError(const std::string& tempPath)>;
 
 // Writes `root` and its subtree as a fresh hive into a temporary file beside
 // `path`, then moves it into place. `root`'s own values are the hive root's.
-uint32_t WriteHiveFile(const Key& root, const std::string& path, WriteMode mode,
+WinError WriteHiveFile(const Key& root, const std::string& path, WriteMode mode,
                        const BeforeCommit& beforeCommit = nullptr);
 
-// 0 when hivex can store `root`'s subtree (see the limits above), else 87.
-uint32_t CheckHiveLimits(const Key& root);
+// kErrorSuccess when hivex can store `root`'s subtree (see the limits
+// above), else kErrorInvalidParameter.
+WinError CheckHiveLimits(const Key& root);
 
 }  // namespace platform::hive

@@ -32,7 +32,7 @@ class HiveFileTest : public ::testing::Test {
     Key& child = root.AddSubKey(std::make_unique<Key>("Child", "Child"));
     child.SetValue("v", 1, std::string("a\0b\0\0\0", 6));
     child.AddSubKey(std::make_unique<Key>("Grandchild", "Grandchild"));
-    EXPECT_EQ(WriteHiveFile(root, Path("sample"), WriteMode::kReplace), 0u);
+    EXPECT_EQ(WriteHiveFile(root, Path("sample"), WriteMode::kReplace), kErrorSuccess);
     return test::ReadFileBytes(Path("sample"));
   }
 
@@ -48,10 +48,10 @@ TEST_F(HiveFileTest, TreeSurvivesWriteAndReadIncludingNamesWithoutAnsiForm) {
   plain.SetValue("", 11, std::string(8, '\x7F'));
   plain.SetValue("Big", 3, std::string(kMaxValueDataBytes, 'b'));
   plain.SetValue("Empty", 1, "");
-  ASSERT_EQ(WriteHiveFile(root, Path("h"), WriteMode::kReplace), 0u);
+  ASSERT_EQ(WriteHiveFile(root, Path("h"), WriteMode::kReplace), kErrorSuccess);
 
   std::unique_ptr<Key> back;
-  ASSERT_EQ(ReadHiveFile(Path("h"), back), 0u);
+  ASSERT_EQ(ReadHiveFile(Path("h"), back), kErrorSuccess);
   ASSERT_EQ(back->subKeys().size(), 2u);
   const Key* greekBack = back->FindSubKey("??");
   ASSERT_NE(greekBack, nullptr);
@@ -91,7 +91,7 @@ TEST_F(HiveFileTest, ContentBeyondWhatHivexStoresIsRefusedBeforeWriting) {
     SCOPED_TRACE(c.what);
     Key root("ROOT", "ROOT");
     c.build(root);
-    EXPECT_EQ(WriteHiveFile(root, Path("refused"), WriteMode::kReplace), 87u);
+    EXPECT_EQ(WriteHiveFile(root, Path("refused"), WriteMode::kReplace), kErrorInvalidParameter);
     EXPECT_FALSE(std::filesystem::exists(Path("refused")));
   }
 }
@@ -99,16 +99,16 @@ TEST_F(HiveFileTest, ContentBeyondWhatHivexStoresIsRefusedBeforeWriting) {
 TEST_F(HiveFileTest, CreateNewNeverReplacesAFile) {
   Key root("ROOT", "ROOT");
   test::WriteFileBytes(Path("taken"), "keep me");
-  EXPECT_EQ(WriteHiveFile(root, Path("taken"), WriteMode::kCreateNew), 183u);
+  EXPECT_EQ(WriteHiveFile(root, Path("taken"), WriteMode::kCreateNew), kErrorAlreadyExists);
   EXPECT_EQ(test::ReadFileBytes(Path("taken")), "keep me");
-  EXPECT_EQ(WriteHiveFile(root, Path("missing-dir/h"), WriteMode::kCreateNew), 3u);
+  EXPECT_EQ(WriteHiveFile(root, Path("missing-dir/h"), WriteMode::kCreateNew), kErrorPathNotFound);
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
 TEST_F(HiveFileTest, MissingFileIsNotFound) {
   std::unique_ptr<Key> tree;
-  EXPECT_EQ(ReadHiveFile(Path("none"), tree), 2u);
+  EXPECT_EQ(ReadHiveFile(Path("none"), tree), kErrorFileNotFound);
   EXPECT_EQ(tree, nullptr);
 }
 
@@ -157,8 +157,8 @@ TEST_F(HiveFileTest, DamagedFilesGiveAnErrorNeverACrash) {
     SCOPED_TRACE(c.what);
     test::WriteFileBytes(Path("damaged"), c.make());
     std::unique_ptr<Key> tree;
-    uint32_t rc = ReadHiveFile(Path("damaged"), tree);
-    EXPECT_TRUE(rc == 1009u || rc == 1017u) << rc;
+    WinError rc = ReadHiveFile(Path("damaged"), tree);
+    EXPECT_TRUE(rc == kErrorBadDatabase || rc == kErrorNotRegistryFile) << rc;
     EXPECT_EQ(tree, nullptr);
   }
 }

@@ -39,16 +39,16 @@ TEST(HiveFormat, EmptyHiveTakesKeysAndValues) {
   const std::string path = dir.path() + "/h";
   test::WriteFileBytes(path, MakeEmptyHive("ROOT"));
   std::unique_ptr<Key> tree;
-  ASSERT_EQ(ReadHiveFile(path, tree), 0u);
+  ASSERT_EQ(ReadHiveFile(path, tree), kErrorSuccess);
   EXPECT_TRUE(tree->subKeys().empty());
   EXPECT_TRUE(tree->values().empty());
 
   tree->SetValue("top", 4, std::string("\x01\x00\x00\x00", 4));
   Key& child = tree->AddSubKey(std::make_unique<Key>("Child", "Child"));
   child.SetValue("", 3, "xyz");
-  ASSERT_EQ(WriteHiveFile(*tree, path, WriteMode::kReplace), 0u);
+  ASSERT_EQ(WriteHiveFile(*tree, path, WriteMode::kReplace), kErrorSuccess);
   std::unique_ptr<Key> back;
-  ASSERT_EQ(ReadHiveFile(path, back), 0u);
+  ASSERT_EQ(ReadHiveFile(path, back), kErrorSuccess);
   ASSERT_EQ(back->subKeys().size(), 1u);
   EXPECT_EQ(back->subKeys()[0]->name(), "Child");
   ASSERT_NE(back->subKeys()[0]->FindValue(""), nullptr);

@@ -21,10 +21,15 @@ TEST(DefaultRegistry, KeepsItsHivesInTheMachineRegistryFolderAndResolvesHivePath
     Registry& reg = CurrentRegistry();
     if (&reg != &DefaultRegistry()) return "current is not the default";
     RegKey key;
-    if (reg.CreateKey(kHkeyCurrentUser, "Software\\Default", key) != 0) return "create";
-    if (reg.SaveKey(key, *ToWindowsPath(machine.path()) + "\\saved.hiv") != 0) return "save";
-    if (reg.LoadKey(kHkeyUsers, "Saved", *ToWindowsPath(machine.path() + "/saved.hiv")) != 0) return "load";
-    if (reg.UnLoadKey(kHkeyUsers, "Saved") != 0) return "unload";
+    if (reg.CreateKey(kHkeyCurrentUser, "Software\\Default", key) != kErrorSuccess) return "create";
+    if (reg.SaveKey(key, *ToWindowsPath(machine.path()) + "\\saved.hiv") != kErrorSuccess) {
+      return "save";
+    }
+    if (reg.LoadKey(kHkeyUsers, "Saved", *ToWindowsPath(machine.path() + "/saved.hiv")) !=
+        kErrorSuccess) {
+      return "load";
+    }
+    if (reg.UnLoadKey(kHkeyUsers, "Saved") != kErrorSuccess) return "unload";
     return "";
   });
   EXPECT_EQ(report, "");

@@ -54,11 +54,11 @@ bool ValidValueName(std::string_view name) {
 }
 
 // Splits "A\B\C" into its key names; one trailing backslash is allowed.
-uint32_t ParsePath(const std::string& text, std::vector<std::string>& parts) {
+WinError ParsePath(const std::string& text, std::vector<std::string>& parts) {
   parts.clear();
   std::string_view rest = text;
   if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
-  if (rest.empty()) return text.empty() ? 0u : uint32_t{kErrorInvalidParameter};
+  if (rest.empty()) return text.empty() ? kErrorSuccess : kErrorInvalidParameter;
   while (true) {
     size_t slash = rest.find('\\');
     std::string_view part = rest.substr(0, slash);
@@ -67,7 +67,7 @@ uint32_t ParsePath(const std::string& text, std::vector<std::string>& parts) {
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }
-  return parts.size() > static_cast<size_t>(hive::kMaxKeyDepth) ? uint32_t{kErrorInvalidParameter} : 0u;
+  return parts.size() > static_cast<size_t>(hive::kMaxKeyDepth) ? kErrorInvalidParameter : kErrorSuccess;
 }
 
 std::vector<std::string> Concat(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -92,22 +92,23 @@ HiveRegistry::HiveRegistry(std::string directory, PathResolver resolver)
 }
 
 HiveRegistry::~HiveRegistry() {
-  // A hive still loaded at the end keeps its changes, as if unloaded.
+  // A hive still loaded at the end keeps its changes, as if unloaded. No
+  // caller is left to hear of a failed write.
   for (auto& mount : mounts_) {
-    if (mount->dirty) WriteMount(*mount);
+    if (mount->dirty) (void)WriteMount(*mount);
   }
 }
 
 std::string HiveRegistry::RootHivePath(RegKey root) const {
   Handle handle;
-  if (GetHandle(root, handle) != 0) return {};
+  if (GetHandle(root, handle) != kErrorSuccess) return {};
   return roots_[handle.root].file;
 }
 
-uint32_t HiveRegistry::GetHandle(RegKey key, Handle& handle) const {
+WinError HiveRegistry::GetHandle(RegKey key, Handle& handle) const {
   if (key == kHkeyClassesRoot) {
     handle = Handle{kRootLocalMachine, {"SOFTWARE", "Classes"}, kKeyAllAccess, true};
-    return 0;
+    return kErrorSuccess;
   }
   static constexpr struct {
     RegKey key;
@@ -120,13 +121,13 @@ uint32_t HiveRegistry::GetHandle(RegKey key, Handle& handle) const {
   for (const auto& entry : kRoots) {
     if (entry.key == key) {
       handle = Handle{entry.root, {}, kKeyAllAccess};
-      return 0;
+      return kErrorSuccess;
     }
   }
   auto it = handles_.find(key);
   if (it == handles_.end()) return kErrorInvalidHandle;
   handle = it->second;
-  return 0;
+  return kErrorSuccess;
 }
 
 RegKey HiveRegistry::AddHandle(Handle handle) {
@@ -142,30 +143,30 @@ HiveRegistry::Mount* HiveRegistry::FindMount(RootId root, const std::string& nam
   return nullptr;
 }
 
-uint32_t HiveRegistry::StampOf(const std::string& path, FileStamp& stamp) {
+WinError HiveRegistry::StampOf(const std::string& path, FileStamp& stamp) {
   stamp = FileStamp{};
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : RegistryErrorFromErrno(errno);
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? kErrorSuccess : RegistryErrorFromErrno(errno);
   stamp = FileStamp{true,
                     static_cast<uint64_t>(st.st_dev),
                     static_cast<uint64_t>(st.st_ino),
                     static_cast<uint64_t>(st.st_size),
                     st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
                     st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::Refresh(RootHive& hive) {
+WinError HiveRegistry::Refresh(RootHive& hive) {
   FileStamp stamp;
-  if (uint32_t rc = StampOf(hive.file, stamp)) return rc;
+  if (WinError rc = StampOf(hive.file, stamp)) return rc;
   if (hive.current && stamp == hive.stamp) return hive.status;
 
   std::unique_ptr<hive::Key> tree;
-  uint32_t rc = stamp.exists ? hive::ReadHiveFile(hive.file, tree) : kErrorFileNotFound;
+  WinError rc = stamp.exists ? hive::ReadHiveFile(hive.file, tree) : kErrorFileNotFound;
   if (rc == kErrorFileNotFound) {
     // No file yet: an empty root.
     tree = std::make_unique<hive::Key>("ROOT", "ROOT");
-    rc = 0;
+    rc = kErrorSuccess;
   }
   hive.tree = std::move(tree);
   // A root file that is not a readable hive is a damaged registry; it is
@@ -176,7 +177,7 @@ uint32_t HiveRegistry::Refresh(RootHive& hive) {
   return hive.status;
 }
 
-uint32_t HiveRegistry::RouteTo(const Handle& handle, const Path& extra, Route& route) {
+WinError HiveRegistry::RouteTo(const Handle& handle, const Path& extra, Route& route) {
   route = Route{};
   Path full = Concat(handle.path, extra);
   if (full.size() > static_cast<size_t>(hive::kMaxKeyDepth)) return kErrorInvalidParameter;
@@ -193,26 +194,26 @@ uint32_t HiveRegistry::RouteTo(const Handle& handle, const Path& extra, Route& r
     route.inner = std::move(full);
     route.handleDepth = handle.classesRoot ? 0 : handle.path.size();
   }
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::Read(const Handle& handle, const Path& extra, const ReadFn& read) {
+WinError HiveRegistry::Read(const Handle& handle, const Path& extra, const ReadFn& read) {
   Route route;
-  if (uint32_t rc = RouteTo(handle, extra, route)) return rc;
+  if (WinError rc = RouteTo(handle, extra, route)) return rc;
   if (!route.mount) {
     RootHive& hive = roots_[handle.root];
-    if (uint32_t rc = Refresh(hive)) return rc;
+    if (WinError rc = Refresh(hive)) return rc;
     route.tree = hive.tree.get();
   }
   return read(route);
 }
 
-uint32_t HiveRegistry::Change(const Handle& handle, const Path& extra, const ChangeFn& change) {
+WinError HiveRegistry::Change(const Handle& handle, const Path& extra, const ChangeFn& change) {
   Route route;
-  if (uint32_t rc = RouteTo(handle, extra, route)) return rc;
+  if (WinError rc = RouteTo(handle, extra, route)) return rc;
   bool changed = false;
   if (route.mount) {
-    uint32_t rc = change(route, changed);
+    WinError rc = change(route, changed);
     if (changed) route.mount->dirty = true;
     return rc;
   }
@@ -221,37 +222,37 @@ uint32_t HiveRegistry::Change(const Handle& handle, const Path& extra, const Cha
   std::error_code ec;
   std::filesystem::create_directories(directory_, ec);
   RegistryFileLock lock;
-  if (uint32_t rc = lock.Wait(hive.lockFile)) return rc;
+  if (WinError rc = lock.Wait(hive.lockFile)) return rc;
   // With the lock held the file is the latest any process wrote.
-  if (uint32_t rc = Refresh(hive)) return rc;
+  if (WinError rc = Refresh(hive)) return rc;
   route.tree = hive.tree.get();
-  uint32_t rc = change(route, changed);
-  if (rc != 0 && changed) hive.current = false;  // a change that failed half-way is dropped
-  if (rc != 0 || !changed) return rc;
+  WinError rc = change(route, changed);
+  if (rc != kErrorSuccess && changed) hive.current = false;  // a change that failed half-way is dropped
+  if (rc != kErrorSuccess || !changed) return rc;
   rc = hive::WriteHiveFile(*hive.tree, hive.file, hive::WriteMode::kReplace);
   // The tree is now what the file holds; after a failure the file is
   // unchanged and is read again, which drops the change.
-  hive.current = rc == 0 && StampOf(hive.file, hive.stamp) == 0;
+  hive.current = rc == kErrorSuccess && StampOf(hive.file, hive.stamp) == kErrorSuccess;
   return rc;
 }
 
-uint32_t HiveRegistry::FindKey(const Route& route, bool classesRoot, size_t extraCount, const hive::Key*& key) {
+WinError HiveRegistry::FindKey(const Route& route, bool classesRoot, size_t extraCount, const hive::Key*& key) {
   const hive::Key* k = route.tree;
   for (size_t i = 0; i < route.inner.size(); ++i) {
     k = k->FindSubKey(route.inner[i]);
     if (!k) {
       if (classesRoot && extraCount == 0) {
         key = &EmptyKey();
-        return 0;
+        return kErrorSuccess;
       }
       return i < route.handleDepth ? kErrorKeyDeleted : kErrorFileNotFound;
     }
   }
   key = k;
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::WalkForChange(Route& route, size_t depth, size_t createFrom, hive::Key*& key,
+WinError HiveRegistry::WalkForChange(Route& route, size_t depth, size_t createFrom, hive::Key*& key,
                                      bool& changed, bool* createdLast) {
   hive::Key* k = route.tree;
   if (createdLast) *createdLast = false;
@@ -267,19 +268,19 @@ uint32_t HiveRegistry::WalkForChange(Route& route, size_t depth, size_t createFr
     k = next;
   }
   key = k;
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::WriteMount(Mount& mount) {
+WinError HiveRegistry::WriteMount(Mount& mount) {
   // The replacement file is locked before it takes the old one's place, so
   // the hive is never without its lock.
   RegistryFileLock newLock;
-  uint32_t rc = hive::WriteHiveFile(*mount.tree, mount.file, hive::WriteMode::kReplace,
+  WinError rc = hive::WriteHiveFile(*mount.tree, mount.file, hive::WriteMode::kReplace,
                                     [&](const std::string& temp) { return newLock.TryExisting(temp); });
-  if (rc != 0) return rc;
+  if (rc != kErrorSuccess) return rc;
   mount.lock = std::move(newLock);
   mount.dirty = false;
-  return 0;
+  return kErrorSuccess;
 }
 
 std::vector<std::string> HiveRegistry::SubKeyNames(const Handle& handle, const hive::Key& key) const {
@@ -296,139 +297,139 @@ std::vector<std::string> HiveRegistry::SubKeyNames(const Handle& handle, const h
   return names;
 }
 
-uint32_t HiveRegistry::CreateKey(RegKey parent, const std::string& subKey, RegKey& result, bool* created) {
+WinError HiveRegistry::CreateKey(RegKey parent, const std::string& subKey, RegKey& result, bool* created) {
   std::lock_guard guard(mutex_);
   if (created) *created = false;
   Handle handle;
   Path parts;
-  if (uint32_t rc = GetHandle(parent, handle)) return rc;
-  if (uint32_t rc = ParsePath(subKey, parts)) return rc;
+  if (WinError rc = GetHandle(parent, handle)) return rc;
+  if (WinError rc = ParsePath(subKey, parts)) return rc;
   const bool mayCreate = (handle.access & kKeyCreateSubKey) != 0;
   bool made = false;
-  uint32_t rc = Change(handle, parts, [&](Route& route, bool& changed) -> uint32_t {
+  WinError rc = Change(handle, parts, [&](Route& route, bool& changed) -> WinError {
     hive::Key* key = nullptr;
     size_t createFrom = mayCreate ? route.handleDepth : route.inner.size();
-    uint32_t walk = WalkForChange(route, route.inner.size(), createFrom, key, changed, &made);
+    WinError walk = WalkForChange(route, route.inner.size(), createFrom, key, changed, &made);
     return walk == kErrorFileNotFound && !mayCreate ? kErrorAccessDenied : walk;
   });
-  if (rc != 0) return rc;
+  if (rc != kErrorSuccess) return rc;
   if (created) *created = made;
   result = AddHandle(Handle{handle.root, Concat(handle.path, parts), kKeyAllAccess, handle.classesRoot && parts.empty()});
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::OpenKey(RegKey parent, const std::string& subKey, uint32_t access, RegKey& result) {
+WinError HiveRegistry::OpenKey(RegKey parent, const std::string& subKey, uint32_t access, RegKey& result) {
   std::lock_guard guard(mutex_);
   Handle handle;
   Path parts;
-  if (uint32_t rc = GetHandle(parent, handle)) return rc;
-  if (uint32_t rc = ParsePath(subKey, parts)) return rc;
-  uint32_t rc = Read(handle, parts, [&](const Route& route) -> uint32_t {
+  if (WinError rc = GetHandle(parent, handle)) return rc;
+  if (WinError rc = ParsePath(subKey, parts)) return rc;
+  WinError rc = Read(handle, parts, [&](const Route& route) -> WinError {
     const hive::Key* key = nullptr;
     return FindKey(route, handle.classesRoot, parts.size(), key);
   });
-  if (rc != 0) return rc;
+  if (rc != kErrorSuccess) return rc;
   result = AddHandle(Handle{handle.root, Concat(handle.path, parts), access, handle.classesRoot && parts.empty()});
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::CloseKey(RegKey key) {
+WinError HiveRegistry::CloseKey(RegKey key) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   handles_.erase(key);
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::DeleteKey(RegKey parent, const std::string& subKey) {
+WinError HiveRegistry::DeleteKey(RegKey parent, const std::string& subKey) {
   std::lock_guard guard(mutex_);
   Handle handle;
   Path parts;
-  if (uint32_t rc = GetHandle(parent, handle)) return rc;
-  if (uint32_t rc = ParsePath(subKey, parts)) return rc;
+  if (WinError rc = GetHandle(parent, handle)) return rc;
+  if (WinError rc = ParsePath(subKey, parts)) return rc;
   if (parts.empty()) return kErrorInvalidParameter;
-  return Change(handle, parts, [&](Route& route, bool& changed) -> uint32_t {
+  return Change(handle, parts, [&](Route& route, bool& changed) -> WinError {
     // The top of a loaded hive goes only with UnLoadKey.
     if (route.mount && route.inner.empty()) return kErrorAccessDenied;
     hive::Key* parentKey = nullptr;
     const size_t depth = route.inner.size() - 1;
-    if (uint32_t rc = WalkForChange(route, depth, depth, parentKey, changed)) return rc;
+    if (WinError rc = WalkForChange(route, depth, depth, parentKey, changed)) return rc;
     hive::Key* key = parentKey->FindSubKey(route.inner.back());
     if (!key) return depth < route.handleDepth ? kErrorKeyDeleted : kErrorFileNotFound;
     if (!key->subKeys().empty()) return kErrorAccessDenied;
     parentKey->RemoveSubKey(route.inner.back());
     changed = true;
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::DeleteTree(RegKey parent, const std::string& subKey) {
+WinError HiveRegistry::DeleteTree(RegKey parent, const std::string& subKey) {
   std::lock_guard guard(mutex_);
   Handle handle;
   Path parts;
-  if (uint32_t rc = GetHandle(parent, handle)) return rc;
-  if (uint32_t rc = ParsePath(subKey, parts)) return rc;
-  return Change(handle, parts, [&](Route& route, bool& changed) -> uint32_t {
+  if (WinError rc = GetHandle(parent, handle)) return rc;
+  if (WinError rc = ParsePath(subKey, parts)) return rc;
+  return Change(handle, parts, [&](Route& route, bool& changed) -> WinError {
     if (parts.empty()) {
       // No name: the key itself stays, emptied of subkeys and values.
       hive::Key* key = nullptr;
-      if (uint32_t rc = WalkForChange(route, route.inner.size(), route.inner.size(), key, changed)) {
-        return handle.classesRoot && rc == kErrorFileNotFound ? 0u : rc;
+      if (WinError rc = WalkForChange(route, route.inner.size(), route.inner.size(), key, changed)) {
+        return handle.classesRoot && rc == kErrorFileNotFound ? kErrorSuccess : rc;
       }
       changed = !key->subKeys().empty() || !key->values().empty();
       key->Clear();
-      return 0;
+      return kErrorSuccess;
     }
     if (route.mount && route.inner.empty()) return kErrorAccessDenied;
     hive::Key* parentKey = nullptr;
     const size_t depth = route.inner.size() - 1;
-    if (uint32_t rc = WalkForChange(route, depth, depth, parentKey, changed)) return rc;
+    if (WinError rc = WalkForChange(route, depth, depth, parentKey, changed)) return rc;
     if (!parentKey->RemoveSubKey(route.inner.back())) {
       return depth < route.handleDepth ? kErrorKeyDeleted : kErrorFileNotFound;
     }
     changed = true;
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::EnumKey(RegKey key, uint32_t index, std::string& name) {
+WinError HiveRegistry::EnumKey(RegKey key, uint32_t index, std::string& name) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   if (!(handle.access & kKeyEnumerateSubKeys)) return kErrorAccessDenied;
-  return Read(handle, {}, [&](const Route& route) -> uint32_t {
+  return Read(handle, {}, [&](const Route& route) -> WinError {
     const hive::Key* k = nullptr;
-    if (uint32_t rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
+    if (WinError rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
     std::vector<std::string> names = SubKeyNames(handle, *k);
     if (index >= names.size()) return kErrorNoMoreItems;
     name = names[index];
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) {
+WinError HiveRegistry::EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   if (!(handle.access & kKeyQueryValue)) return kErrorAccessDenied;
-  return Read(handle, {}, [&](const Route& route) -> uint32_t {
+  return Read(handle, {}, [&](const Route& route) -> WinError {
     const hive::Key* k = nullptr;
-    if (uint32_t rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
+    if (WinError rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
     if (index >= k->values().size()) return kErrorNoMoreItems;
     name = k->values()[index].name;
     if (type) *type = k->values()[index].type;
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::QueryInfoKey(RegKey key, RegKeyInfo& info) {
+WinError HiveRegistry::QueryInfoKey(RegKey key, RegKeyInfo& info) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   if (!(handle.access & kKeyQueryValue)) return kErrorAccessDenied;
-  return Read(handle, {}, [&](const Route& route) -> uint32_t {
+  return Read(handle, {}, [&](const Route& route) -> WinError {
     const hive::Key* k = nullptr;
-    if (uint32_t rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
+    if (WinError rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
     info = RegKeyInfo{};
     for (const std::string& sub : SubKeyNames(handle, *k)) {
       ++info.subKeys;
@@ -439,15 +440,15 @@ uint32_t HiveRegistry::QueryInfoKey(RegKey key, RegKeyInfo& info) {
       info.maxValueNameLength = std::max(info.maxValueNameLength, static_cast<uint32_t>(v.name.size()));
       info.maxValueLength = std::max(info.maxValueLength, InterfaceSize(v));
     }
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
+WinError HiveRegistry::SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
                                 uint32_t size) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   if (!(handle.access & kKeySetValue)) return kErrorAccessDenied;
   if (!ValidValueName(name) || (data == nullptr && size != 0)) return kErrorInvalidParameter;
   // Refused here: hivex cannot store it, and a failed hivex write damages the key.
@@ -455,32 +456,32 @@ uint32_t HiveRegistry::SetValue(RegKey key, const std::string& name, uint32_t ty
     return kErrorInvalidParameter;
   }
   std::string stored = ToStored(type, static_cast<const char*>(data), size);
-  return Change(handle, {}, [&](Route& route, bool& changed) -> uint32_t {
+  return Change(handle, {}, [&](Route& route, bool& changed) -> WinError {
     hive::Key* k = nullptr;
     const size_t depth = route.inner.size();
-    if (uint32_t rc = WalkForChange(route, depth, handle.classesRoot ? 0 : depth, k, changed)) return rc;
+    if (WinError rc = WalkForChange(route, depth, handle.classesRoot ? 0 : depth, k, changed)) return rc;
     if (!k->FindValue(name) && k->values().size() >= hive::kMaxValuesPerKey) {
       return kErrorInvalidParameter;
     }
     k->SetValue(name, type, std::move(stored));
     changed = true;
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data, uint32_t* size) {
+WinError HiveRegistry::QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data, uint32_t* size) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   if (!(handle.access & kKeyQueryValue)) return kErrorAccessDenied;
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
-  return Read(handle, {}, [&](const Route& route) -> uint32_t {
+  return Read(handle, {}, [&](const Route& route) -> WinError {
     const hive::Key* k = nullptr;
-    if (uint32_t rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
+    if (WinError rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
     const hive::Value* value = k->FindValue(name);
     if (!value) return kErrorFileNotFound;
     if (type) *type = value->type;
-    if (!size) return 0;
+    if (!size) return kErrorSuccess;
     const std::string bytes = ToInterface(*value);
     const uint32_t needed = static_cast<uint32_t>(bytes.size());
     if (data && *size < needed) {
@@ -489,37 +490,37 @@ uint32_t HiveRegistry::QueryValue(RegKey key, const std::string& name, uint32_t*
     }
     if (data && needed) std::memcpy(data, bytes.data(), needed);
     *size = needed;
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::DeleteValue(RegKey key, const std::string& name) {
+WinError HiveRegistry::DeleteValue(RegKey key, const std::string& name) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   if (!(handle.access & kKeySetValue)) return kErrorAccessDenied;
-  return Change(handle, {}, [&](Route& route, bool& changed) -> uint32_t {
+  return Change(handle, {}, [&](Route& route, bool& changed) -> WinError {
     hive::Key* k = nullptr;
     const size_t depth = route.inner.size();
-    if (uint32_t rc = WalkForChange(route, depth, depth, k, changed)) return rc;
+    if (WinError rc = WalkForChange(route, depth, depth, k, changed)) return rc;
     if (!k->DeleteValue(name)) return kErrorFileNotFound;
     changed = true;
-    return 0;
+    return kErrorSuccess;
   });
 }
 
-uint32_t HiveRegistry::FlushKey(RegKey key) {
+WinError HiveRegistry::FlushKey(RegKey key) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   Route route;
-  if (uint32_t rc = RouteTo(handle, {}, route)) return rc;
+  if (WinError rc = RouteTo(handle, {}, route)) return rc;
   // Root hives are written through; only loaded hives hold back changes.
   if (route.mount && route.mount->dirty) return WriteMount(*route.mount);
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::LoadKey(RegKey root, const std::string& subKey, const std::string& file) {
+WinError HiveRegistry::LoadKey(RegKey root, const std::string& subKey, const std::string& file) {
   std::lock_guard guard(mutex_);
   RootId rootId;
   if (root == kHkeyLocalMachine) {
@@ -532,22 +533,22 @@ uint32_t HiveRegistry::LoadKey(RegKey root, const std::string& subKey, const std
   if (!ValidKeyName(subKey)) return kErrorInvalidParameter;
   if (FindMount(rootId, subKey)) return kErrorAlreadyExists;
   RootHive& rootHive = roots_[rootId];
-  if (uint32_t rc = Refresh(rootHive)) return rc;
+  if (WinError rc = Refresh(rootHive)) return rc;
   if (rootHive.tree->FindSubKey(subKey)) return kErrorAlreadyExists;
 
   std::optional<std::string> path = resolver_ ? resolver_(file) : std::nullopt;
   if (!path) return kErrorPathNotFound;
   auto mount = std::make_unique<Mount>();
-  if (uint32_t rc = mount->lock.TryExisting(*path)) return rc;
-  if (uint32_t rc = hive::ReadHiveFile(*path, mount->tree)) return rc;
+  if (WinError rc = mount->lock.TryExisting(*path)) return rc;
+  if (WinError rc = hive::ReadHiveFile(*path, mount->tree)) return rc;
   mount->parent = rootId;
   mount->name = subKey;
   mount->file = *path;
   mounts_.push_back(std::move(mount));
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::UnLoadKey(RegKey root, const std::string& subKey) {
+WinError HiveRegistry::UnLoadKey(RegKey root, const std::string& subKey) {
   std::lock_guard guard(mutex_);
   RootId rootId;
   if (root == kHkeyLocalMachine) {
@@ -564,26 +565,26 @@ uint32_t HiveRegistry::UnLoadKey(RegKey root, const std::string& subKey) {
   if (it == mounts_.end()) {
     // A key that is there but is no loaded hive is the wrong kind of key.
     RootHive& rootHive = roots_[rootId];
-    if (Refresh(rootHive) == 0 && rootHive.tree->FindSubKey(subKey)) return kErrorInvalidParameter;
+    if (Refresh(rootHive) == kErrorSuccess && rootHive.tree->FindSubKey(subKey)) return kErrorInvalidParameter;
     return kErrorFileNotFound;
   }
   // Changes that cannot be written keep the hive loaded, so nothing is lost.
   if ((*it)->dirty) {
-    if (uint32_t rc = WriteMount(**it)) return rc;
+    if (WinError rc = WriteMount(**it)) return rc;
   }
   mounts_.erase(it);
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t HiveRegistry::SaveKey(RegKey key, const std::string& file) {
+WinError HiveRegistry::SaveKey(RegKey key, const std::string& file) {
   std::lock_guard guard(mutex_);
   Handle handle;
-  if (uint32_t rc = GetHandle(key, handle)) return rc;
+  if (WinError rc = GetHandle(key, handle)) return rc;
   std::optional<std::string> path = resolver_ ? resolver_(file) : std::nullopt;
   if (!path) return kErrorPathNotFound;
-  return Read(handle, {}, [&](const Route& route) -> uint32_t {
+  return Read(handle, {}, [&](const Route& route) -> WinError {
     const hive::Key* k = nullptr;
-    if (uint32_t rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
+    if (WinError rc = FindKey(route, handle.classesRoot, 0, k)) return rc;
     return hive::WriteHiveFile(*k, *path, hive::WriteMode::kCreateNew);
   });
 }

@@ -30,21 +30,21 @@ class HiveRegistry final : public Registry {
   HiveRegistry(std::string directory, PathResolver resolver);
   ~HiveRegistry() override;
 
-  uint32_t CreateKey(RegKey parent, const std::string& subKey, RegKey& result, bool* created = nullptr) override;
-  uint32_t OpenKey(RegKey parent, const std::string& subKey, uint32_t access, RegKey& result) override;
-  uint32_t CloseKey(RegKey key) override;
-  uint32_t DeleteKey(RegKey parent, const std::string& subKey) override;
-  uint32_t DeleteTree(RegKey parent, const std::string& subKey) override;
-  uint32_t EnumKey(RegKey key, uint32_t index, std::string& name) override;
-  uint32_t EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) override;
-  uint32_t QueryInfoKey(RegKey key, RegKeyInfo& info) override;
-  uint32_t SetValue(RegKey key, const std::string& name, uint32_t type, const void* data, uint32_t size) override;
-  uint32_t QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data, uint32_t* size) override;
-  uint32_t DeleteValue(RegKey key, const std::string& name) override;
-  uint32_t FlushKey(RegKey key) override;
-  uint32_t LoadKey(RegKey root, const std::string& subKey, const std::string& file) override;
-  uint32_t UnLoadKey(RegKey root, const std::string& subKey) override;
-  uint32_t SaveKey(RegKey key, const std::string& file) override;
+  WinError CreateKey(RegKey parent, const std::string& subKey, RegKey& result, bool* created = nullptr) override;
+  WinError OpenKey(RegKey parent, const std::string& subKey, uint32_t access, RegKey& result) override;
+  WinError CloseKey(RegKey key) override;
+  WinError DeleteKey(RegKey parent, const std::string& subKey) override;
+  WinError DeleteTree(RegKey parent, const std::string& subKey) override;
+  WinError EnumKey(RegKey key, uint32_t index, std::string& name) override;
+  WinError EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) override;
+  WinError QueryInfoKey(RegKey key, RegKeyInfo& info) override;
+  WinError SetValue(RegKey key, const std::string& name, uint32_t type, const void* data, uint32_t size) override;
+  WinError QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data, uint32_t* size) override;
+  WinError DeleteValue(RegKey key, const std::string& name) override;
+  WinError FlushKey(RegKey key) override;
+  WinError LoadKey(RegKey root, const std::string& subKey, const std::string& file) override;
+  WinError UnLoadKey(RegKey root, const std::string& subKey) override;
+  WinError SaveKey(RegKey key, const std::string& file) override;
 
   // The Linux path of a root's hive file (for tests and tools).
   std::string RootHivePath(RegKey root) const;
@@ -64,7 +64,7 @@ class HiveRegistry final : public Registry {
     bool current = false;  // `tree` and `status` reflect the file as `stamp` describes it
     FileStamp stamp;
     std::unique_ptr<hive::Key> tree;
-    uint32_t status = 0;  // non-zero when the file could not be read; `tree` is null then
+    WinError status = kErrorSuccess;  // the file could not be read otherwise; `tree` is null then
   };
   struct Mount {
     RootId parent;
@@ -87,26 +87,26 @@ class HiveRegistry final : public Registry {
     Path inner;
     size_t handleDepth = 0;  // leading components of `inner` that the handle itself names
   };
-  using ChangeFn = std::function<uint32_t(Route& route, bool& changed)>;
-  using ReadFn = std::function<uint32_t(const Route& route)>;
+  using ChangeFn = std::function<WinError(Route& route, bool& changed)>;
+  using ReadFn = std::function<WinError(const Route& route)>;
 
-  uint32_t GetHandle(RegKey key, Handle& handle) const;
+  WinError GetHandle(RegKey key, Handle& handle) const;
   RegKey AddHandle(Handle handle);
   Mount* FindMount(RootId root, const std::string& name) const;
-  static uint32_t StampOf(const std::string& path, FileStamp& stamp);
+  static WinError StampOf(const std::string& path, FileStamp& stamp);
   // Brings a root's tree up to date with its file.
-  uint32_t Refresh(RootHive& hive);
-  uint32_t RouteTo(const Handle& handle, const Path& extra, Route& route);
-  uint32_t Read(const Handle& handle, const Path& extra, const ReadFn& read);
-  uint32_t Change(const Handle& handle, const Path& extra, const ChangeFn& change);
-  uint32_t WriteMount(Mount& mount);
-  // The key `route.inner` names: 1018 when a key the handle itself names is
-  // gone, 2 when one below it is missing. HKEY_CLASSES_ROOT reads as an
+  WinError Refresh(RootHive& hive);
+  WinError RouteTo(const Handle& handle, const Path& extra, Route& route);
+  WinError Read(const Handle& handle, const Path& extra, const ReadFn& read);
+  WinError Change(const Handle& handle, const Path& extra, const ChangeFn& change);
+  WinError WriteMount(Mount& mount);
+  // The key `route.inner` names: kErrorKeyDeleted when a key the handle
+  // itself names is gone, kErrorFileNotFound when one below it is missing. HKEY_CLASSES_ROOT reads as an
   // empty key until its key exists.
-  static uint32_t FindKey(const Route& route, bool classesRoot, size_t extraCount, const hive::Key*& key);
+  static WinError FindKey(const Route& route, bool classesRoot, size_t extraCount, const hive::Key*& key);
   // Follows the first `depth` names of `route.inner`, creating those from
   // index `createFrom` on that are missing.
-  static uint32_t WalkForChange(Route& route, size_t depth, size_t createFrom, hive::Key*& key, bool& changed,
+  static WinError WalkForChange(Route& route, size_t depth, size_t createFrom, hive::Key*& key, bool& changed,
                                 bool* createdLast = nullptr);
   std::vector<std::string> SubKeyNames(const Handle& handle, const hive::Key& key) const;
 

@@ -15,16 +15,16 @@ namespace {
 using test::OpenRegistry;
 using test::RunInChildProcess;
 
-uint32_t Set(Registry& reg, RegKey key, const std::string& name, uint32_t type, const std::string& data) {
+WinError Set(Registry& reg, RegKey key, const std::string& name, uint32_t type, const std::string& data) {
   return reg.SetValue(key, name, type, data.data(), static_cast<uint32_t>(data.size()));
 }
 
 // Asks for the size first, then reads, as callers do.
-uint32_t Get(Registry& reg, RegKey key, const std::string& name, uint32_t& type, std::string& data) {
+WinError Get(Registry& reg, RegKey key, const std::string& name, uint32_t& type, std::string& data) {
   uint32_t size = 0;
-  if (uint32_t rc = reg.QueryValue(key, name, &type, nullptr, &size)) return rc;
+  if (WinError rc = reg.QueryValue(key, name, &type, nullptr, &size)) return rc;
   data.assign(size, '\0');
-  uint32_t rc = reg.QueryValue(key, name, &type, data.data(), &size);
+  WinError rc = reg.QueryValue(key, name, &type, data.data(), &size);
   data.resize(size);
   return rc;
 }
@@ -86,16 +86,16 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, EveryValueTypeSurvivesAReloadInAnotherProcess) {
   RegKey key;
   bool created = false;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, kRoundTripKey, key, &created), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, kRoundTripKey, key, &created), kErrorSuccess);
   EXPECT_TRUE(created);
   const std::vector<ValueCase> cases = RoundTripCases();
-  for (const ValueCase& c : cases) ASSERT_EQ(Set(*reg_, key, c.name, c.type, c.data), 0u) << c.name;
+  for (const ValueCase& c : cases) ASSERT_EQ(Set(*reg_, key, c.name, c.type, c.data), kErrorSuccess) << c.name;
 
   std::string report = RunInChildProcess([&]() -> std::string {
     auto fresh = OpenRegistry(dir_.path());
     RegKey k;
     // Names match whatever their case, in Windows-1252 (é and É, ÿ and Ÿ).
-    if (uint32_t rc = fresh->OpenKey(kHkeyCurrentUser, ToUpper1252(kRoundTripKey), kKeyRead, k)) {
+    if (WinError rc = fresh->OpenKey(kHkeyCurrentUser, ToUpper1252(kRoundTripKey), kKeyRead, k)) {
       return "open: " + std::to_string(rc);
     }
     std::string problems;
@@ -103,18 +103,18 @@ TEST_F(RegistryTest, EveryValueTypeSurvivesAReloadInAnotherProcess) {
       const ValueCase& c = cases[i];
       uint32_t type = 0;
       std::string data;
-      uint32_t rc = Get(*fresh, k, ToUpper1252(c.name), type, data);
-      if (rc != 0 || type != c.type || data != c.data) {
+      WinError rc = Get(*fresh, k, ToUpper1252(c.name), type, data);
+      if (rc != kErrorSuccess || type != c.type || data != c.data) {
         problems += "value '" + c.name.substr(0, 20) + "': rc " + std::to_string(rc) + " type " +
                     std::to_string(type) + " size " + std::to_string(data.size()) + "\n";
       }
       std::string name;
-      if (fresh->EnumValue(k, static_cast<uint32_t>(i), name, &type) != 0 || name != c.name) {
+      if (fresh->EnumValue(k, static_cast<uint32_t>(i), name, &type) != kErrorSuccess || name != c.name) {
         problems += "enumerated name " + std::to_string(i) + " is '" + name.substr(0, 20) + "'\n";
       }
     }
     std::string ignored;
-    if (fresh->EnumValue(k, static_cast<uint32_t>(cases.size()), ignored, nullptr) != 259) {
+    if (fresh->EnumValue(k, static_cast<uint32_t>(cases.size()), ignored, nullptr) != kErrorNoMoreItems) {
       problems += "enumeration does not end\n";
     }
     return problems;
@@ -124,55 +124,55 @@ TEST_F(RegistryTest, EveryValueTypeSurvivesAReloadInAnotherProcess) {
 
 TEST_F(RegistryTest, QueryReportsMoreDataWithTheSizeAndNotFound) {
   RegKey key;
-  ASSERT_EQ(reg_->CreateKey(kHkeyLocalMachine, "Software\\Q", key), 0u);
-  ASSERT_EQ(Set(*reg_, key, "Path", kRegSz, std::string("C:\\X\0", 5)), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyLocalMachine, "Software\\Q", key), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Path", kRegSz, std::string("C:\\X\0", 5)), kErrorSuccess);
 
   uint32_t type = 0, size = 0;
-  EXPECT_EQ(reg_->QueryValue(key, "path", &type, nullptr, &size), 0u);
+  EXPECT_EQ(reg_->QueryValue(key, "path", &type, nullptr, &size), kErrorSuccess);
   EXPECT_EQ(size, 5u);
   EXPECT_EQ(type, static_cast<uint32_t>(kRegSz));
   char small[4];
   size = sizeof small;
-  EXPECT_EQ(reg_->QueryValue(key, "Path", &type, small, &size), 234u);
+  EXPECT_EQ(reg_->QueryValue(key, "Path", &type, small, &size), kErrorMoreData);
   EXPECT_EQ(size, 5u);
   char exact[5];
   size = sizeof exact;
-  EXPECT_EQ(reg_->QueryValue(key, "Path", nullptr, exact, &size), 0u);
+  EXPECT_EQ(reg_->QueryValue(key, "Path", nullptr, exact, &size), kErrorSuccess);
   EXPECT_EQ(std::string(exact, size), std::string("C:\\X\0", 5));
-  EXPECT_EQ(reg_->QueryValue(key, "Path", nullptr, exact, nullptr), 87u);
+  EXPECT_EQ(reg_->QueryValue(key, "Path", nullptr, exact, nullptr), kErrorInvalidParameter);
 
-  EXPECT_EQ(reg_->QueryValue(key, "Missing", &type, nullptr, &size), 2u);
-  EXPECT_EQ(reg_->QueryValue(key, "", &type, nullptr, &size), 2u);  // no default value set
+  EXPECT_EQ(reg_->QueryValue(key, "Missing", &type, nullptr, &size), kErrorFileNotFound);
+  EXPECT_EQ(reg_->QueryValue(key, "", &type, nullptr, &size), kErrorFileNotFound);  // no default value set
   RegKey none;
-  EXPECT_EQ(reg_->OpenKey(kHkeyLocalMachine, "Software\\Q\\Missing", kKeyRead, none), 2u);
-  EXPECT_EQ(reg_->OpenKey(kHkeyLocalMachine, "Nowhere\\At\\All", kKeyRead, none), 2u);
-  EXPECT_EQ(reg_->DeleteValue(key, "Missing"), 2u);
-  EXPECT_EQ(reg_->DeleteValue(key, "PATH"), 0u);
-  EXPECT_EQ(reg_->QueryValue(key, "Path", &type, nullptr, &size), 2u);
+  EXPECT_EQ(reg_->OpenKey(kHkeyLocalMachine, "Software\\Q\\Missing", kKeyRead, none), kErrorFileNotFound);
+  EXPECT_EQ(reg_->OpenKey(kHkeyLocalMachine, "Nowhere\\At\\All", kKeyRead, none), kErrorFileNotFound);
+  EXPECT_EQ(reg_->DeleteValue(key, "Missing"), kErrorFileNotFound);
+  EXPECT_EQ(reg_->DeleteValue(key, "PATH"), kErrorSuccess);
+  EXPECT_EQ(reg_->QueryValue(key, "Path", &type, nullptr, &size), kErrorFileNotFound);
 }
 
 TEST_F(RegistryTest, KeysCompareWithoutCaseKeepTheirCaseAndEnumerateInOrder) {
   RegKey top;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Keys", top), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Keys", top), kErrorSuccess);
   for (const char* name : {"beta", "Alpha", "\xE9t\xE9", "gamma", "Zulu"}) {
     RegKey k;
-    ASSERT_EQ(reg_->CreateKey(top, name, k), 0u);
-    ASSERT_EQ(reg_->CloseKey(k), 0u);
+    ASSERT_EQ(reg_->CreateKey(top, name, k), kErrorSuccess);
+    ASSERT_EQ(reg_->CloseKey(k), kErrorSuccess);
   }
   RegKey again;
   bool created = true;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "KEYS\\\xC9T\xC9\\", again, &created), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "KEYS\\\xC9T\xC9\\", again, &created), kErrorSuccess);
   EXPECT_FALSE(created);
 
   std::vector<std::string> names;
   std::string name;
-  for (uint32_t i = 0; reg_->EnumKey(top, i, name) == 0; ++i) names.push_back(name);
+  for (uint32_t i = 0; reg_->EnumKey(top, i, name) == kErrorSuccess; ++i) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma", "Zulu", "\xE9t\xE9"}));
 
-  ASSERT_EQ(Set(*reg_, top, "Short", kRegBinary, "123456"), 0u);
-  ASSERT_EQ(Set(*reg_, top, "LongerName", kRegSz, std::string("ten chars\0", 10)), 0u);
+  ASSERT_EQ(Set(*reg_, top, "Short", kRegBinary, "123456"), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, top, "LongerName", kRegSz, std::string("ten chars\0", 10)), kErrorSuccess);
   RegKeyInfo info;
-  ASSERT_EQ(reg_->QueryInfoKey(top, info), 0u);
+  ASSERT_EQ(reg_->QueryInfoKey(top, info), kErrorSuccess);
   EXPECT_EQ(info.subKeys, 5u);
   EXPECT_EQ(info.maxSubKeyLength, 5u);
   EXPECT_EQ(info.values, 2u);
@@ -182,84 +182,84 @@ TEST_F(RegistryTest, KeysCompareWithoutCaseKeepTheirCaseAndEnumerateInOrder) {
 
 TEST_F(RegistryTest, DeleteKeyRefusesSubkeysDeleteTreeDoesNot) {
   RegKey deep, middle;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Tree\\Middle\\Deep", deep), 0u);
-  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "tree\\middle", kKeyAllAccess, middle), 0u);
-  ASSERT_EQ(Set(*reg_, deep, "v", kRegDword, "1234"), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Tree\\Middle\\Deep", deep), kErrorSuccess);
+  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "tree\\middle", kKeyAllAccess, middle), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, deep, "v", kRegDword, "1234"), kErrorSuccess);
 
-  EXPECT_EQ(reg_->DeleteKey(kHkeyCurrentUser, "Tree\\Middle"), 5u);
-  EXPECT_EQ(reg_->DeleteKey(kHkeyCurrentUser, "Tree\\Nothing"), 2u);
-  EXPECT_EQ(reg_->DeleteKey(middle, "DEEP"), 0u);
-  EXPECT_EQ(reg_->QueryValue(deep, "v", nullptr, nullptr, nullptr), 1018u);  // the key is gone
-  EXPECT_EQ(Set(*reg_, deep, "v", kRegDword, "1234"), 1018u);
-  EXPECT_EQ(reg_->CloseKey(deep), 0u);
+  EXPECT_EQ(reg_->DeleteKey(kHkeyCurrentUser, "Tree\\Middle"), kErrorAccessDenied);
+  EXPECT_EQ(reg_->DeleteKey(kHkeyCurrentUser, "Tree\\Nothing"), kErrorFileNotFound);
+  EXPECT_EQ(reg_->DeleteKey(middle, "DEEP"), kErrorSuccess);
+  EXPECT_EQ(reg_->QueryValue(deep, "v", nullptr, nullptr, nullptr), kErrorKeyDeleted);  // the key is gone
+  EXPECT_EQ(Set(*reg_, deep, "v", kRegDword, "1234"), kErrorKeyDeleted);
+  EXPECT_EQ(reg_->CloseKey(deep), kErrorSuccess);
 
   RegKey leaf;
-  ASSERT_EQ(reg_->CreateKey(middle, "A\\B\\C", leaf), 0u);
-  EXPECT_EQ(reg_->DeleteTree(kHkeyCurrentUser, "TREE"), 0u);
+  ASSERT_EQ(reg_->CreateKey(middle, "A\\B\\C", leaf), kErrorSuccess);
+  EXPECT_EQ(reg_->DeleteTree(kHkeyCurrentUser, "TREE"), kErrorSuccess);
   RegKey none;
-  EXPECT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Tree", kKeyRead, none), 2u);
-  EXPECT_EQ(reg_->DeleteTree(kHkeyCurrentUser, "Tree"), 2u);
-  EXPECT_EQ(reg_->CreateKey(middle, "Again", none), 1018u);
+  EXPECT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Tree", kKeyRead, none), kErrorFileNotFound);
+  EXPECT_EQ(reg_->DeleteTree(kHkeyCurrentUser, "Tree"), kErrorFileNotFound);
+  EXPECT_EQ(reg_->CreateKey(middle, "Again", none), kErrorKeyDeleted);
 
   // Without a name the key stays and loses its contents.
   RegKey keep;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Keep\\Sub", keep), 0u);
-  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Keep", kKeyAllAccess, keep), 0u);
-  ASSERT_EQ(Set(*reg_, keep, "v", kRegSz, "x"), 0u);
-  EXPECT_EQ(reg_->DeleteTree(keep, ""), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Keep\\Sub", keep), kErrorSuccess);
+  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Keep", kKeyAllAccess, keep), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, keep, "v", kRegSz, "x"), kErrorSuccess);
+  EXPECT_EQ(reg_->DeleteTree(keep, ""), kErrorSuccess);
   RegKeyInfo info;
-  ASSERT_EQ(reg_->QueryInfoKey(keep, info), 0u);
+  ASSERT_EQ(reg_->QueryInfoKey(keep, info), kErrorSuccess);
   EXPECT_EQ(info.subKeys + info.values, 0u);
 }
 
 TEST_F(RegistryTest, HandlesCarryTheirAccess) {
   RegKey writable, readOnly, writeOnly;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Access", writable), 0u);
-  ASSERT_EQ(Set(*reg_, writable, "v", kRegSz, "x"), 0u);
-  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Access", kKeyRead, readOnly), 0u);
-  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Access", kKeyWrite, writeOnly), 0u);
-  EXPECT_EQ(Set(*reg_, readOnly, "v", kRegSz, "y"), 5u);
-  EXPECT_EQ(reg_->DeleteValue(readOnly, "v"), 5u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Access", writable), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, writable, "v", kRegSz, "x"), kErrorSuccess);
+  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Access", kKeyRead, readOnly), kErrorSuccess);
+  ASSERT_EQ(reg_->OpenKey(kHkeyCurrentUser, "Access", kKeyWrite, writeOnly), kErrorSuccess);
+  EXPECT_EQ(Set(*reg_, readOnly, "v", kRegSz, "y"), kErrorAccessDenied);
+  EXPECT_EQ(reg_->DeleteValue(readOnly, "v"), kErrorAccessDenied);
   RegKey sub;
-  EXPECT_EQ(reg_->CreateKey(readOnly, "Sub", sub), 5u);
+  EXPECT_EQ(reg_->CreateKey(readOnly, "Sub", sub), kErrorAccessDenied);
   uint32_t size = 0;
-  EXPECT_EQ(reg_->QueryValue(writeOnly, "v", nullptr, nullptr, &size), 5u);
-  EXPECT_EQ(reg_->QueryValue(readOnly, "v", nullptr, nullptr, &size), 0u);
+  EXPECT_EQ(reg_->QueryValue(writeOnly, "v", nullptr, nullptr, &size), kErrorAccessDenied);
+  EXPECT_EQ(reg_->QueryValue(readOnly, "v", nullptr, nullptr, &size), kErrorSuccess);
 
-  EXPECT_EQ(reg_->CloseKey(readOnly), 0u);
-  EXPECT_EQ(reg_->CloseKey(readOnly), 6u);
-  EXPECT_EQ(reg_->QueryValue(readOnly, "v", nullptr, nullptr, &size), 6u);
-  EXPECT_EQ(reg_->CloseKey(kHkeyLocalMachine), 0u);
+  EXPECT_EQ(reg_->CloseKey(readOnly), kErrorSuccess);
+  EXPECT_EQ(reg_->CloseKey(readOnly), kErrorInvalidHandle);
+  EXPECT_EQ(reg_->QueryValue(readOnly, "v", nullptr, nullptr, &size), kErrorInvalidHandle);
+  EXPECT_EQ(reg_->CloseKey(kHkeyLocalMachine), kErrorSuccess);
 }
 
 TEST_F(RegistryTest, ClassesRootIsLocalMachineSoftwareClasses) {
   std::string name;
-  EXPECT_EQ(reg_->EnumKey(kHkeyClassesRoot, 0, name), 259u);  // before the key exists
+  EXPECT_EQ(reg_->EnumKey(kHkeyClassesRoot, 0, name), kErrorNoMoreItems);  // before the key exists
   uint32_t size = 0;
-  EXPECT_EQ(reg_->QueryValue(kHkeyClassesRoot, "", nullptr, nullptr, &size), 2u);
+  EXPECT_EQ(reg_->QueryValue(kHkeyClassesRoot, "", nullptr, nullptr, &size), kErrorFileNotFound);
   RegKey key;
-  EXPECT_EQ(reg_->OpenKey(kHkeyClassesRoot, ".txt", kKeyRead, key), 2u);
+  EXPECT_EQ(reg_->OpenKey(kHkeyClassesRoot, ".txt", kKeyRead, key), kErrorFileNotFound);
 
-  ASSERT_EQ(reg_->CreateKey(kHkeyClassesRoot, ".txt", key), 0u);
-  ASSERT_EQ(Set(*reg_, key, "", kRegSz, std::string("txtfile\0", 8)), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyClassesRoot, ".txt", key), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "", kRegSz, std::string("txtfile\0", 8)), kErrorSuccess);
   RegKey viaMachine;
-  ASSERT_EQ(reg_->OpenKey(kHkeyLocalMachine, "SOFTWARE\\Classes\\.TXT", kKeyRead, viaMachine), 0u);
+  ASSERT_EQ(reg_->OpenKey(kHkeyLocalMachine, "SOFTWARE\\Classes\\.TXT", kKeyRead, viaMachine), kErrorSuccess);
   uint32_t type;
   std::string data;
-  ASSERT_EQ(Get(*reg_, viaMachine, "", type, data), 0u);
+  ASSERT_EQ(Get(*reg_, viaMachine, "", type, data), kErrorSuccess);
   EXPECT_EQ(data, std::string("txtfile\0", 8));
-  ASSERT_EQ(reg_->EnumKey(kHkeyClassesRoot, 0, name), 0u);
+  ASSERT_EQ(reg_->EnumKey(kHkeyClassesRoot, 0, name), kErrorSuccess);
   EXPECT_EQ(name, ".txt");
 }
 
 TEST_F(RegistryTest, LimitsAreRefusedWithInvalidParameterAndHarmNothing) {
   RegKey key;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Limits", key), 0u);
-  ASSERT_EQ(Set(*reg_, key, "Kept", kRegSz, "still here"), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Limits", key), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Kept", kRegSz, "still here"), kErrorSuccess);
   const std::string tooLongName(hive::kMaxKeyNameChars + 1, 'k');
   struct Case {
     const char* what;
-    std::function<uint32_t()> call;
+    std::function<WinError()> call;
   };
   RegKey out;
   const Case cases[] = {
@@ -276,21 +276,21 @@ TEST_F(RegistryTest, LimitsAreRefusedWithInvalidParameterAndHarmNothing) {
       {"opening a too long name", [&] { return reg_->OpenKey(key, tooLongName, kKeyRead, out); }},
       {"hive name with backslash", [&] { return reg_->LoadKey(kHkeyLocalMachine, "a\\b", "C:\\h"); }},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.call(), 87u) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(c.call(), kErrorInvalidParameter) << c.what;
 
   // The hive is whole and still takes writes.
   std::unique_ptr<hive::Key> tree;
-  ASSERT_EQ(hive::ReadHiveFile(reg_->RootHivePath(kHkeyCurrentUser), tree), 0u);
-  ASSERT_EQ(Set(*reg_, key, "After", kRegSz, "x"), 0u);
+  ASSERT_EQ(hive::ReadHiveFile(reg_->RootHivePath(kHkeyCurrentUser), tree), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "After", kRegSz, "x"), kErrorSuccess);
   auto fresh = OpenRegistry(dir_.path());
   RegKey again;
-  ASSERT_EQ(fresh->OpenKey(kHkeyCurrentUser, "Limits", kKeyRead, again), 0u);
+  ASSERT_EQ(fresh->OpenKey(kHkeyCurrentUser, "Limits", kKeyRead, again), kErrorSuccess);
   uint32_t type;
   std::string data;
-  EXPECT_EQ(Get(*fresh, again, "Kept", type, data), 0u);
+  EXPECT_EQ(Get(*fresh, again, "Kept", type, data), kErrorSuccess);
   EXPECT_EQ(data, "still here");
   RegKeyInfo info;
-  ASSERT_EQ(fresh->QueryInfoKey(again, info), 0u);
+  ASSERT_EQ(fresh->QueryInfoKey(again, info), kErrorSuccess);
   EXPECT_EQ(info.values, 2u);
   EXPECT_EQ(info.subKeys, 0u);
 }
@@ -298,19 +298,19 @@ TEST_F(RegistryTest, LimitsAreRefusedWithInvalidParameterAndHarmNothing) {
 TEST_F(RegistryTest, ChangesByAnotherRegistryAreSeen) {
   auto other = OpenRegistry(dir_.path());
   RegKey mine, theirs;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentConfig, "Shared", mine), 0u);
-  ASSERT_EQ(Set(*reg_, mine, "v", kRegSz, "first"), 0u);
-  ASSERT_EQ(other->OpenKey(kHkeyCurrentConfig, "Shared", kKeyAllAccess, theirs), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentConfig, "Shared", mine), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, mine, "v", kRegSz, "first"), kErrorSuccess);
+  ASSERT_EQ(other->OpenKey(kHkeyCurrentConfig, "Shared", kKeyAllAccess, theirs), kErrorSuccess);
   uint32_t type;
   std::string data;
-  ASSERT_EQ(Get(*other, theirs, "v", type, data), 0u);
+  ASSERT_EQ(Get(*other, theirs, "v", type, data), kErrorSuccess);
   EXPECT_EQ(data, "first");
 
-  ASSERT_EQ(Set(*other, theirs, "v", kRegSz, "second"), 0u);
-  ASSERT_EQ(Get(*reg_, mine, "v", type, data), 0u);
+  ASSERT_EQ(Set(*other, theirs, "v", kRegSz, "second"), kErrorSuccess);
+  ASSERT_EQ(Get(*reg_, mine, "v", type, data), kErrorSuccess);
   EXPECT_EQ(data, "second");
-  ASSERT_EQ(other->DeleteTree(kHkeyCurrentConfig, "Shared"), 0u);
-  EXPECT_EQ(Get(*reg_, mine, "v", type, data), 1018u);
+  ASSERT_EQ(other->DeleteTree(kHkeyCurrentConfig, "Shared"), kErrorSuccess);
+  EXPECT_EQ(Get(*reg_, mine, "v", type, data), kErrorKeyDeleted);
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingOneRootLoseNothing) {
@@ -319,12 +319,12 @@ TEST_F(RegistryTest, TwoProcessesWritingOneRootLoseNothing) {
     return [&, tag]() -> std::string {
       auto reg = OpenRegistry(dir_.path());
       RegKey k;
-      if (uint32_t rc = reg->CreateKey(kHkeyLocalMachine, "Software\\Shared", k)) return "create " + std::to_string(rc);
+      if (WinError rc = reg->CreateKey(kHkeyLocalMachine, "Software\\Shared", k)) return "create " + std::to_string(rc);
       for (int i = 0; i < kPerProcess; ++i) {
         std::string name = tag + std::to_string(i);
-        if (uint32_t rc = Set(*reg, k, name, kRegSz, name)) return "set " + std::to_string(rc);
+        if (WinError rc = Set(*reg, k, name, kRegSz, name)) return "set " + std::to_string(rc);
         RegKey sub;
-        if (i % 10 == 0 && reg->CreateKey(k, name, sub) != 0) return "subkey";
+        if (i % 10 == 0 && reg->CreateKey(k, name, sub) != kErrorSuccess) return "subkey";
       }
       return "";
     };
@@ -341,16 +341,16 @@ TEST_F(RegistryTest, TwoProcessesWritingOneRootLoseNothing) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   RegKey k;
-  ASSERT_EQ(reg_->OpenKey(kHkeyLocalMachine, "Software\\Shared", kKeyRead, k), 0u);
+  ASSERT_EQ(reg_->OpenKey(kHkeyLocalMachine, "Software\\Shared", kKeyRead, k), kErrorSuccess);
   RegKeyInfo info;
-  ASSERT_EQ(reg_->QueryInfoKey(k, info), 0u);
+  ASSERT_EQ(reg_->QueryInfoKey(k, info), kErrorSuccess);
   EXPECT_EQ(info.values, 2u * kPerProcess);
   EXPECT_EQ(info.subKeys, 2u * kPerProcess / 10);
   for (const char* tag : {"a", "b"}) {
     for (int i = 0; i < kPerProcess; ++i) {
       std::string name = tag + std::to_string(i), data;
       uint32_t type;
-      EXPECT_EQ(Get(*reg_, k, name, type, data), 0u) << name;
+      EXPECT_EQ(Get(*reg_, k, name, type, data), kErrorSuccess) << name;
       EXPECT_EQ(data, name);
     }
   }
@@ -358,30 +358,30 @@ TEST_F(RegistryTest, TwoProcessesWritingOneRootLoseNothing) {
 
 TEST_F(RegistryTest, DamagedRootHiveIsReportedAndLeftAlone) {
   RegKey key;
-  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Before", key), 0u);
-  ASSERT_EQ(reg_->CreateKey(kHkeyLocalMachine, "Other", key), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Before", key), kErrorSuccess);
+  ASSERT_EQ(reg_->CreateKey(kHkeyLocalMachine, "Other", key), kErrorSuccess);
   const std::string path = reg_->RootHivePath(kHkeyCurrentUser);
   std::string bytes = test::ReadFileBytes(path);
   bytes.resize(5000);  // cut inside the first bin
   test::WriteFileBytes(path, bytes);
 
   auto fresh = OpenRegistry(dir_.path());
-  EXPECT_EQ(fresh->OpenKey(kHkeyCurrentUser, "Before", kKeyRead, key), 1009u);
-  EXPECT_EQ(fresh->CreateKey(kHkeyCurrentUser, "New", key), 1009u);
-  EXPECT_EQ(Set(*fresh, kHkeyCurrentUser, "v", kRegSz, "x"), 1009u);
+  EXPECT_EQ(fresh->OpenKey(kHkeyCurrentUser, "Before", kKeyRead, key), kErrorBadDatabase);
+  EXPECT_EQ(fresh->CreateKey(kHkeyCurrentUser, "New", key), kErrorBadDatabase);
+  EXPECT_EQ(Set(*fresh, kHkeyCurrentUser, "v", kRegSz, "x"), kErrorBadDatabase);
   EXPECT_EQ(test::ReadFileBytes(path), bytes);
-  EXPECT_EQ(fresh->OpenKey(kHkeyLocalMachine, "Other", kKeyRead, key), 0u);
+  EXPECT_EQ(fresh->OpenKey(kHkeyLocalMachine, "Other", kKeyRead, key), kErrorSuccess);
 }
 
 // The files are real regf: an independent reader exports what we wrote.
 TEST_F(RegistryTest, HivexregeditExportsWhatWasWritten) {
   RegKey key;
-  ASSERT_EQ(reg_->CreateKey(kHkeyLocalMachine, "Software\\Export\\Inner", key), 0u);
-  ASSERT_EQ(Set(*reg_, key, "", kRegSz, std::string("hi\0", 3)), 0u);
-  ASSERT_EQ(Set(*reg_, key, "Name", kRegSz, std::string("hello\0", 6)), 0u);
-  ASSERT_EQ(Set(*reg_, key, "Num", kRegDword, std::string("\x2a\0\0\0", 4)), 0u);
-  ASSERT_EQ(Set(*reg_, key, "Bin", kRegBinary, "\x01\xff"), 0u);
-  ASSERT_EQ(Set(*reg_, key, "Multi", kRegMultiSz, std::string("a\0b\0\0", 5)), 0u);
+  ASSERT_EQ(reg_->CreateKey(kHkeyLocalMachine, "Software\\Export\\Inner", key), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "", kRegSz, std::string("hi\0", 3)), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Name", kRegSz, std::string("hello\0", 6)), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Num", kRegDword, std::string("\x2a\0\0\0", 4)), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Bin", kRegBinary, "\x01\xff"), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Multi", kRegMultiSz, std::string("a\0b\0\0", 5)), kErrorSuccess);
 
   const std::string command = "hivexregedit --export '" + reg_->RootHivePath(kHkeyLocalMachine) + "' '\\' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");

@@ -7,11 +7,10 @@
 
 #include <cerrno>
 
-#include "platform/env.h"
 
 namespace platform {
 
-uint32_t RegistryErrorFromErrno(int err) {
+WinError RegistryErrorFromErrno(int err) {
   switch (err) {
     case ENOENT:
       return kErrorFileNotFound;
@@ -29,7 +28,7 @@ uint32_t RegistryErrorFromErrno(int err) {
     case EDQUOT:
       return kErrorDiskFull;
     default:
-      return 1016;  // the registry's general I/O failure
+      return kErrorRegistryIoFailed;
   }
 }
 
@@ -47,7 +46,7 @@ void RegistryFileLock::Release() {
   fd_ = -1;
 }
 
-uint32_t RegistryFileLock::Wait(const std::string& path) {
+WinError RegistryFileLock::Wait(const std::string& path) {
   Release();
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return RegistryErrorFromErrno(errno);
@@ -59,10 +58,10 @@ uint32_t RegistryFileLock::Wait(const std::string& path) {
     }
   }
   fd_ = fd;
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t RegistryFileLock::TryExisting(const std::string& path) {
+WinError RegistryFileLock::TryExisting(const std::string& path) {
   Release();
   // A holder may replace the file (write to a new file, rename it over the
   // old one) and keep its lock on the new file; a lock won on the replaced
@@ -80,7 +79,7 @@ uint32_t RegistryFileLock::TryExisting(const std::string& path) {
     if (fstat(fd, &locked) == 0 && stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
         locked.st_ino == named.st_ino) {
       fd_ = fd;
-      return 0;
+      return kErrorSuccess;
     }
     close(fd);
   }

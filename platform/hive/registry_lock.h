@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win_error.h"
+
 namespace platform {
 
 class RegistryFileLock {
@@ -18,10 +20,11 @@ class RegistryFileLock {
   RegistryFileLock& operator=(const RegistryFileLock&) = delete;
 
   // Waits for the lock of `path`, creating the file when needed.
-  uint32_t Wait(const std::string& path);
-  // Locks the existing file `path` without waiting: 2 when it is missing,
-  // 32 when another open of it holds the lock.
-  uint32_t TryExisting(const std::string& path);
+  WinError Wait(const std::string& path);
+  // Locks the existing file `path` without waiting: kErrorFileNotFound when
+  // it is missing, kErrorSharingViolation when another open of it holds the
+  // lock.
+  WinError TryExisting(const std::string& path);
   void Release();
   bool held() const { return fd_ >= 0; }
 
@@ -30,6 +33,6 @@ class RegistryFileLock {
 };
 
 // The Windows error number for an errno value of a file operation.
-uint32_t RegistryErrorFromErrno(int err);
+WinError RegistryErrorFromErrno(int err);
 
 }  // namespace platform

@@ -11,23 +11,23 @@ class LinuxEnv : public Env {
   // files (linux_env_files.cpp)
   std::unique_ptr<File> OpenFile(const std::string& path, unsigned flags) override;
   bool GetFileStatus(const std::string& path, FileStatus& status) override;
-  uint32_t GetFileAttributes(const std::string& path, uint32_t& attributes) override;
-  uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) override;
-  uint32_t DeleteFile(const std::string& path) override;
-  uint32_t MoveFile(const std::string& from, const std::string& to) override;
-  uint32_t CreateDirectory(const std::string& path) override;
-  uint32_t RemoveDirectory(const std::string& path) override;
+  WinError GetFileAttributes(const std::string& path, uint32_t& attributes) override;
+  WinError SetFileAttributes(const std::string& path, uint32_t attributes) override;
+  WinError DeleteFile(const std::string& path) override;
+  WinError MoveFile(const std::string& from, const std::string& to) override;
+  WinError CreateDirectory(const std::string& path) override;
+  WinError RemoveDirectory(const std::string& path) override;
 
   // directory search and paths (linux_env_search.cpp)
   std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,
-                                           uint32_t& error) override;
-  uint32_t GetShortPathName(const std::string& longPath, std::string& shortPath) override;
-  uint32_t GetFullPathName(const std::string& path, std::string& fullPath) override;
+                                           WinError& error) override;
+  WinError GetShortPathName(const std::string& longPath, std::string& shortPath) override;
+  WinError GetFullPathName(const std::string& path, std::string& fullPath) override;
 
   // drives (linux_env_drives.cpp)
-  uint32_t GetDriveType(const std::string& root) override;
-  uint32_t GetDiskFreeSpace(const std::string& root, DiskSpace& space) override;
-  uint32_t GetVolumeInformation(const std::string& root, VolumeInfo& info) override;
+  DriveType GetDriveType(const std::string& root) override;
+  WinError GetDiskFreeSpace(const std::string& root, DiskSpace& space) override;
+  WinError GetVolumeInformation(const std::string& root, VolumeInfo& info) override;
   uint32_t GetLogicalDrives() override;
 
   // settings files (linux_env_profile.cpp)
@@ -42,7 +42,7 @@ class LinuxEnv : public Env {
   bool GetEnvironmentVariable(const std::string& name, std::string& value) override;
   std::string GetWindowsDirectory() override;
   std::string GetCurrentDirectory() override;
-  uint32_t SetCurrentDirectory(const std::string& path) override;
+  WinError SetCurrentDirectory(const std::string& path) override;
   std::string GetComputerName() override;
   uint32_t GetPlatformId() override;
   std::string GetModuleFileName(const void* addressInModule) override;

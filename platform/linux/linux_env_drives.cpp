@@ -23,9 +23,9 @@ constexpr uint32_t kVolumeFlags = 0x2 | 0x4;
 // The drive entry or share a root text names. `root` is "X:\", "X:", or a
 // UNC root; empty means the current directory's root.
 struct RootTarget {
-  uint32_t error = kErrorSuccess;
+  WinError error = kErrorSuccess;
   std::string linuxDir;
-  uint32_t tableType = kDriveUnknown;  // kDriveRemote for shares
+  DriveType tableType = kDriveUnknown;  // kDriveRemote for shares
 };
 
 RootTarget FindRoot(const std::string& root) {
@@ -64,7 +64,7 @@ bool IsAccessibleDirectory(const std::string& linuxDir) {
 
 }  // namespace
 
-uint32_t LinuxEnv::GetDriveType(const std::string& root) {
+DriveType LinuxEnv::GetDriveType(const std::string& root) {
   RootTarget target = FindRoot(root);
   if (target.error != kErrorSuccess) return kDriveNoRootDir;
   if (target.tableType == kDriveRemote) return kDriveRemote;
@@ -72,7 +72,7 @@ uint32_t LinuxEnv::GetDriveType(const std::string& root) {
   return target.tableType;
 }
 
-uint32_t LinuxEnv::GetDiskFreeSpace(const std::string& root, DiskSpace& space) {
+WinError LinuxEnv::GetDiskFreeSpace(const std::string& root, DiskSpace& space) {
   RootTarget target = FindRoot(root);
   if (target.error != kErrorSuccess) return target.error;
   if (!IsAccessibleDirectory(target.linuxDir)) return kErrorNotReady;
@@ -91,7 +91,7 @@ uint32_t LinuxEnv::GetDiskFreeSpace(const std::string& root, DiskSpace& space) {
   return kErrorSuccess;
 }
 
-uint32_t LinuxEnv::GetVolumeInformation(const std::string& root, VolumeInfo& info) {
+WinError LinuxEnv::GetVolumeInformation(const std::string& root, VolumeInfo& info) {
   RootTarget target = FindRoot(root);
   if (target.error != kErrorSuccess) return target.error;
   if (!IsAccessibleDirectory(target.linuxDir)) return kErrorNotReady;

@@ -20,7 +20,7 @@ TEST_F(DrivesTest, TypesComeFromTheTable) {
   Env& env = DefaultEnv();
   struct Case {
     const char* root;
-    uint32_t type;
+    DriveType type;
   } cases[] = {
       {"C:\\", kDriveFixed},       {"c:", kDriveFixed},          {"D:\\", kDriveCdrom},
       {"E:\\", kDriveRemovable},   {"N:\\", kDriveRemote},       {"R:\\", kDriveRamdisk},
@@ -34,7 +34,7 @@ TEST_F(DrivesTest, TypesComeFromTheTable) {
 
 TEST_F(DrivesTest, FreeSpaceOnARealMountInClusters) {
   DiskSpace space;
-  ASSERT_EQ(DefaultEnv().GetDiskFreeSpace("C:\\", space), 0u);
+  ASSERT_EQ(DefaultEnv().GetDiskFreeSpace("C:\\", space), kErrorSuccess);
   struct statvfs vfs;
   ASSERT_EQ(statvfs(machine_.DriveDir('C').c_str(), &vfs), 0);
   EXPECT_EQ(space.bytesPerSector, 512u);
@@ -51,11 +51,11 @@ TEST_F(DrivesTest, FreeSpaceOnARealMountInClusters) {
 TEST_F(DrivesTest, VolumeInformationNeedsAnAccessibleRoot) {
   machine_.SetDrive('E', machine_.root() + "/no-media", "removable");
   VolumeInfo info;
-  ASSERT_EQ(DefaultEnv().GetVolumeInformation("C:\\", info), 0u);
+  ASSERT_EQ(DefaultEnv().GetVolumeInformation("C:\\", info), kErrorSuccess);
   EXPECT_EQ(info.maxComponentLength, 255u);
   EXPECT_FALSE(info.fileSystemName.empty());
   VolumeInfo again;
-  ASSERT_EQ(DefaultEnv().GetVolumeInformation("C:\\", again), 0u);
+  ASSERT_EQ(DefaultEnv().GetVolumeInformation("C:\\", again), kErrorSuccess);
   EXPECT_EQ(info.serialNumber, again.serialNumber);
   EXPECT_EQ(DefaultEnv().GetVolumeInformation("E:\\", info), kErrorNotReady);
   DiskSpace space;
@@ -64,7 +64,7 @@ TEST_F(DrivesTest, VolumeInformationNeedsAnAccessibleRoot) {
   // Files on a drive without its medium.
   FileStatus status;
   EXPECT_FALSE(DefaultEnv().GetFileStatus("E:\\a.txt", status));
-  uint32_t error = 0;
+  WinError error = kErrorSuccess;
   FindData first;
   EXPECT_EQ(DefaultEnv().FindFirstFile("E:\\*.*", first, error), nullptr);
   EXPECT_EQ(error, kErrorNotReady);

@@ -18,11 +18,11 @@
 namespace platform {
 namespace {
 
-uint32_t Resolve(const std::string& path, ResolvedPath& resolved) {
+WinError Resolve(const std::string& path, ResolvedPath& resolved) {
   return ResolvePath(*GetMachineConfig(), path, resolved);
 }
 
-uint32_t MissingError(const ResolvedPath& resolved) {
+WinError MissingError(const ResolvedPath& resolved) {
   return resolved.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
 }
 
@@ -37,7 +37,7 @@ std::string LinuxDirOf(const std::string& linuxPath) {
 }
 
 // Moves a regular file to another file system: copy, then remove.
-uint32_t CopyAcross(const std::string& from, const std::string& to) {
+WinError CopyAcross(const std::string& from, const std::string& to) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return WinErrorFromErrno(errno);
   struct stat st;
@@ -79,7 +79,7 @@ uint32_t CopyAcross(const std::string& from, const std::string& to) {
 
 std::unique_ptr<File> LinuxEnv::OpenFile(const std::string& path, unsigned flags) {
   ResolvedPath resolved;
-  if (uint32_t error = Resolve(path, resolved)) {
+  if (WinError error = Resolve(path, resolved)) {
     throw FileException(CauseFromWinError(error), 0, path);
   }
   std::string windowsPath = resolved.windows.ToString();
@@ -108,9 +108,9 @@ bool LinuxEnv::GetFileStatus(const std::string& path, FileStatus& status) {
   return true;
 }
 
-uint32_t LinuxEnv::GetFileAttributes(const std::string& path, uint32_t& attributes) {
+WinError LinuxEnv::GetFileAttributes(const std::string& path, uint32_t& attributes) {
   ResolvedPath resolved;
-  if (uint32_t error = Resolve(path, resolved)) return error;
+  if (WinError error = Resolve(path, resolved)) return error;
   if (!resolved.exists) return MissingError(resolved);
   std::string name = resolved.windows.components.empty() ? "" : resolved.windows.components.back();
   FileInfo info;
@@ -120,17 +120,17 @@ uint32_t LinuxEnv::GetFileAttributes(const std::string& path, uint32_t& attribut
   return kErrorSuccess;
 }
 
-uint32_t LinuxEnv::SetFileAttributes(const std::string& path, uint32_t attributes) {
+WinError LinuxEnv::SetFileAttributes(const std::string& path, uint32_t attributes) {
   ResolvedPath resolved;
-  if (uint32_t error = Resolve(path, resolved)) return error;
+  if (WinError error = Resolve(path, resolved)) return error;
   if (!resolved.exists) return MissingError(resolved);
   if (int err = SetDosAttributes(resolved.linuxPath, attributes)) return WinErrorFromErrno(err);
   return kErrorSuccess;
 }
 
-uint32_t LinuxEnv::DeleteFile(const std::string& path) {
+WinError LinuxEnv::DeleteFile(const std::string& path) {
   ResolvedPath resolved;
-  if (uint32_t error = Resolve(path, resolved)) return error;
+  if (WinError error = Resolve(path, resolved)) return error;
   if (!resolved.exists) return MissingError(resolved);
   struct stat st;
   if (lstat(resolved.linuxPath.c_str(), &st) != 0) return WinErrorFromErrno(errno);
@@ -144,11 +144,11 @@ uint32_t LinuxEnv::DeleteFile(const std::string& path) {
   return kErrorSuccess;
 }
 
-uint32_t LinuxEnv::MoveFile(const std::string& from, const std::string& to) {
+WinError LinuxEnv::MoveFile(const std::string& from, const std::string& to) {
   ResolvedPath source, target;
-  if (uint32_t error = Resolve(from, source)) return error;
+  if (WinError error = Resolve(from, source)) return error;
   if (!source.exists) return MissingError(source);
-  if (uint32_t error = Resolve(to, target)) return error;
+  if (WinError error = Resolve(to, target)) return error;
   if (target.windows.components.empty()) return kErrorAccessDenied;
   std::string targetPath = target.linuxPath;
   if (target.exists) {
@@ -183,9 +183,9 @@ uint32_t LinuxEnv::MoveFile(const std::string& from, const std::string& to) {
   return WinErrorFromErrno(err);
 }
 
-uint32_t LinuxEnv::CreateDirectory(const std::string& path) {
+WinError LinuxEnv::CreateDirectory(const std::string& path) {
   ResolvedPath resolved;
-  if (uint32_t error = Resolve(path, resolved)) return error;
+  if (WinError error = Resolve(path, resolved)) return error;
   if (resolved.exists) return kErrorAlreadyExists;
   if (!resolved.parentExists) return kErrorPathNotFound;
   if (mkdir(resolved.linuxPath.c_str(), 0777) != 0) {
@@ -194,9 +194,9 @@ uint32_t LinuxEnv::CreateDirectory(const std::string& path) {
   return kErrorSuccess;
 }
 
-uint32_t LinuxEnv::RemoveDirectory(const std::string& path) {
+WinError LinuxEnv::RemoveDirectory(const std::string& path) {
   ResolvedPath resolved;
-  if (uint32_t error = Resolve(path, resolved)) return error;
+  if (WinError error = Resolve(path, resolved)) return error;
   if (!resolved.exists) return MissingError(resolved);
   if (resolved.windows.components.empty()) return kErrorAccessDenied;
   struct stat st;

@@ -49,32 +49,32 @@ TEST_F(FileCallsTest, StatusGivesFullNameMappedBackTimesSizeAttributes) {
 
 TEST_F(FileCallsTest, ReadOnlyComesFromTheModeAndBlocksDelete) {
   TestMachine::WriteFile(C("/ro.txt"), "x");
-  ASSERT_EQ(env_.SetFileAttributes("C:\\RO.TXT", kAttrReadOnly), 0u);
+  ASSERT_EQ(env_.SetFileAttributes("C:\\RO.TXT", kAttrReadOnly), kErrorSuccess);
   struct stat st;
   ASSERT_EQ(stat(C("/ro.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u);
   uint32_t attributes = 0;
-  ASSERT_EQ(env_.GetFileAttributes("C:\\ro.txt", attributes), 0u);
+  ASSERT_EQ(env_.GetFileAttributes("C:\\ro.txt", attributes), kErrorSuccess);
   EXPECT_EQ(attributes & kAttrReadOnly, uint32_t(kAttrReadOnly));
   EXPECT_EQ(env_.DeleteFile("C:\\ro.txt"), kErrorAccessDenied);
-  ASSERT_EQ(env_.SetFileAttributes("C:\\ro.txt", kAttrNormal), 0u);
-  ASSERT_EQ(env_.GetFileAttributes("C:\\ro.txt", attributes), 0u);
+  ASSERT_EQ(env_.SetFileAttributes("C:\\ro.txt", kAttrNormal), kErrorSuccess);
+  ASSERT_EQ(env_.GetFileAttributes("C:\\ro.txt", attributes), kErrorSuccess);
   EXPECT_EQ(attributes, uint32_t(kAttrNormal));
-  EXPECT_EQ(env_.DeleteFile("C:\\ro.txt"), 0u);
+  EXPECT_EQ(env_.DeleteFile("C:\\ro.txt"), kErrorSuccess);
 }
 
 TEST_F(FileCallsTest, HiddenSystemArchiveKeptInTheExtendedAttribute) {
   if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes on this file system";
   TestMachine::WriteFile(C("/flags.dat"), "");
-  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrHidden | kAttrSystem | kAttrArchive), 0u);
+  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrHidden | kAttrSystem | kAttrArchive), kErrorSuccess);
   char value[32] = {};
   ssize_t n = getxattr(C("/flags.dat").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
   EXPECT_EQ(std::string(value, n > 0 ? size_t(n) : 0), "0x26");
   uint32_t attributes = 0;
-  ASSERT_EQ(env_.GetFileAttributes("C:\\flags.dat", attributes), 0u);
+  ASSERT_EQ(env_.GetFileAttributes("C:\\flags.dat", attributes), kErrorSuccess);
   EXPECT_EQ(attributes, uint32_t(kAttrHidden | kAttrSystem | kAttrArchive));
-  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrArchive), 0u);
-  ASSERT_EQ(env_.GetFileAttributes("C:\\flags.dat", attributes), 0u);
+  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrArchive), kErrorSuccess);
+  ASSERT_EQ(env_.GetFileAttributes("C:\\flags.dat", attributes), kErrorSuccess);
   EXPECT_EQ(attributes, uint32_t(kAttrArchive));
 }
 
@@ -101,8 +101,8 @@ TEST_F(FileCallsTest, DeleteMoveAndDirectoryErrors) {
   TestMachine::MakeDir(C("/empty"));
   struct Case {
     const char* what;
-    uint32_t result;
-    uint32_t expected;
+    WinError result;
+    WinError expected;
   } cases[] = {
       {"delete missing file", env_.DeleteFile("C:\\dir\\none.txt"), kErrorFileNotFound},
       {"delete in missing dir", env_.DeleteFile("C:\\nodir\\none.txt"), kErrorPathNotFound},
@@ -121,26 +121,26 @@ TEST_F(FileCallsTest, DeleteMoveAndDirectoryErrors) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 
-  ASSERT_EQ(env_.SetCurrentDirectory("C:\\empty"), 0u);
+  ASSERT_EQ(env_.SetCurrentDirectory("C:\\empty"), kErrorSuccess);
   EXPECT_EQ(env_.RemoveDirectory("C:\\EMPTY"), kErrorCurrentDirectory);
-  ASSERT_EQ(env_.SetCurrentDirectory("C:\\"), 0u);
-  EXPECT_EQ(env_.RemoveDirectory("C:\\EMPTY"), 0u);
+  ASSERT_EQ(env_.SetCurrentDirectory("C:\\"), kErrorSuccess);
+  EXPECT_EQ(env_.RemoveDirectory("C:\\EMPTY"), kErrorSuccess);
 }
 
 TEST_F(FileCallsTest, MoveRenamesIncludingAChangeOfCase) {
   TestMachine::WriteFile(C("/dir/old.txt"), "data");
-  ASSERT_EQ(env_.CreateDirectory("C:\\Dest"), 0u);
-  ASSERT_EQ(env_.MoveFile("C:\\DIR\\OLD.TXT", "C:\\dest\\New.txt"), 0u);
+  ASSERT_EQ(env_.CreateDirectory("C:\\Dest"), kErrorSuccess);
+  ASSERT_EQ(env_.MoveFile("C:\\DIR\\OLD.TXT", "C:\\dest\\New.txt"), kErrorSuccess);
   EXPECT_EQ(TestMachine::ReadFile(C("/Dest/New.txt")), "data");
-  ASSERT_EQ(env_.MoveFile("C:\\dest\\new.txt", "C:\\dest\\NEW.TXT"), 0u);
+  ASSERT_EQ(env_.MoveFile("C:\\dest\\new.txt", "C:\\dest\\NEW.TXT"), kErrorSuccess);
   EXPECT_EQ(TestMachine::ReadFile(C("/Dest/NEW.TXT")), "data");
   FileStatus status;
   ASSERT_TRUE(env_.GetFileStatus("C:\\dest\\new.txt", status));
   EXPECT_EQ(status.fullName, "C:\\Dest\\NEW.TXT");
   // Across drives (other directories, maybe other file systems).
-  ASSERT_EQ(env_.MoveFile("C:\\dest\\new.txt", "D:\\moved.txt"), 0u);
+  ASSERT_EQ(env_.MoveFile("C:\\dest\\new.txt", "D:\\moved.txt"), kErrorSuccess);
   EXPECT_EQ(TestMachine::ReadFile(machine_.DriveDir('D') + "/moved.txt"), "data");
-  EXPECT_EQ(env_.DeleteFile("D:\\MOVED.TXT"), 0u);
+  EXPECT_EQ(env_.DeleteFile("D:\\MOVED.TXT"), kErrorSuccess);
   EXPECT_FALSE(env_.GetFileStatus("D:\\moved.txt", status));
 }
 

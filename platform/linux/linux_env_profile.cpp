@@ -27,7 +27,7 @@ std::string ProfilePath(const char* fileName) {
   std::string name = fileName && *fileName ? fileName : "WIN.INI";
   if (name.find_first_of("\\/:") == std::string::npos) {
     WindowsPath check;
-    if (ParseWindowsPath(name, "C:\\", check) != 0 || check.components.size() != 1) return {};
+    if (ParseWindowsPath(name, "C:\\", check) != kErrorSuccess || check.components.size() != 1) return {};
     std::string dir = GetMachineConfig()->windowsDir;
     std::vector<ListedName> entries;
     if (ListDirectory(dir, entries) == 0) {
@@ -36,7 +36,7 @@ std::string ProfilePath(const char* fileName) {
     return dir + "/" + AnsiToUtf8(name);
   }
   ResolvedPath resolved;
-  if (ResolvePath(*GetMachineConfig(), name, resolved) != 0) return {};
+  if (ResolvePath(*GetMachineConfig(), name, resolved) != kErrorSuccess) return {};
   return resolved.linuxPath;
 }
 

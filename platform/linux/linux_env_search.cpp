@@ -63,7 +63,7 @@ std::string ParentOf(const std::string& linuxPath) {
 }  // namespace
 
 std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, FindData& first,
-                                                   uint32_t& error) {
+                                                   WinError& error) {
   ResolvedPath resolved;
   error = ResolvePath(*GetMachineConfig(), pattern, resolved, true);
   if (error != kErrorSuccess) return nullptr;
@@ -128,9 +128,9 @@ std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, F
   return search;
 }
 
-uint32_t LinuxEnv::GetShortPathName(const std::string& longPath, std::string& shortPath) {
+WinError LinuxEnv::GetShortPathName(const std::string& longPath, std::string& shortPath) {
   ResolvedPath resolved;
-  if (uint32_t error = ResolvePath(*GetMachineConfig(), longPath, resolved)) return error;
+  if (WinError error = ResolvePath(*GetMachineConfig(), longPath, resolved)) return error;
   if (!resolved.exists) return resolved.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
   std::string result = resolved.windows.RootText();
   std::string dir = resolved.rootLinux;
@@ -157,9 +157,9 @@ uint32_t LinuxEnv::GetShortPathName(const std::string& longPath, std::string& sh
   return kErrorSuccess;
 }
 
-uint32_t LinuxEnv::GetFullPathName(const std::string& path, std::string& fullPath) {
+WinError LinuxEnv::GetFullPathName(const std::string& path, std::string& fullPath) {
   WindowsPath parsed;
-  if (uint32_t error = ParseWindowsPath(path, GetCurrentWindowsDirectory(), parsed, true)) {
+  if (WinError error = ParseWindowsPath(path, GetCurrentWindowsDirectory(), parsed, true)) {
     return error;
   }
   fullPath = parsed.ToString();

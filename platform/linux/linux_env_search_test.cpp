@@ -19,21 +19,21 @@ using test::TestMachine;
 class DirSearchTest : public test::TestMachineTest {
  protected:
   // Every entry the search delivers, by name; the error when it fails.
-  uint32_t Search(const std::string& pattern, std::map<std::string, FindData>& found) {
+  WinError Search(const std::string& pattern, std::map<std::string, FindData>& found) {
     found.clear();
     FindData entry;
-    uint32_t error = 0;
+    WinError error = kErrorSuccess;
     std::unique_ptr<DirSearch> search = DefaultEnv().FindFirstFile(pattern, entry, error);
     if (!search) return error;
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, kErrorSuccess);
     do {
       EXPECT_TRUE(found.emplace(entry.name, entry).second) << "twice: " << entry.name;
     } while (search->Next(entry));
-    return 0;
+    return kErrorSuccess;
   }
   std::set<std::string> Names(const std::string& pattern) {
     std::map<std::string, FindData> found;
-    Search(pattern, found);
+    if (Search(pattern, found) != kErrorSuccess) return {};  // a failed search finds nothing
     std::set<std::string> names;
     for (const auto& [name, entry] : found) names.insert(name);
     return names;
@@ -75,7 +75,7 @@ TEST_F(DirSearchTest, ReportsAttributesSizesTimesAndShortNames) {
   utime(C("/d/LOCKED.TXT").c_str(), &times);
 
   std::map<std::string, FindData> found;
-  ASSERT_EQ(Search("C:\\d\\*.*", found), 0u);
+  ASSERT_EQ(Search("C:\\d\\*.*", found), kErrorSuccess);
   const FindData& file = found["Long File Name.txt"];
   EXPECT_EQ(file.size, 5u);
   EXPECT_EQ(file.shortName, "LONGFI~1.TXT");
@@ -94,7 +94,7 @@ TEST_F(DirSearchTest, NothingMatchingAndMissingDirectoryAreDifferentErrors) {
   TestMachine::WriteFile(C("/full/a.txt"), "");
   std::map<std::string, FindData> found;
   EXPECT_EQ(Search("C:\\full\\*.doc", found), kErrorFileNotFound);
-  EXPECT_EQ(Search("C:\\*.*", found), 0u);  // the root has no "." or ".."
+  EXPECT_EQ(Search("C:\\*.*", found), kErrorSuccess);  // the root has no "." or ".."
   EXPECT_EQ(found.count("."), 0u);
   EXPECT_EQ(Search("D:\\*.*", found), kErrorFileNotFound);  // an empty root
   EXPECT_EQ(Search("C:\\missing\\*.*", found), kErrorPathNotFound);
@@ -111,7 +111,7 @@ TEST_F(DirSearchTest, DirectoryLinksAreNotFollowed) {
   ASSERT_EQ(symlink(C("/tree/file.txt").c_str(), C("/tree/filelink").c_str()), 0);
   ASSERT_EQ(symlink(C("/tree/gone").c_str(), C("/tree/dangling").c_str()), 0);
   std::map<std::string, FindData> found;
-  ASSERT_EQ(Search("C:\\tree\\*", found), 0u);
+  ASSERT_EQ(Search("C:\\tree\\*", found), kErrorSuccess);
   EXPECT_EQ(found.count("dirlink"), 0u);
   EXPECT_EQ(found.count("dangling"), 0u);
   ASSERT_EQ(found.count("filelink"), 1u);
@@ -142,7 +142,7 @@ TEST_F(DirSearchTest, AliasesAreStableForTheSameDirectoryContents) {
   TestMachine::WriteFile(C("/al/First Long.txt"), "");
   TestMachine::WriteFile(C("/al/secondlo.txt"), "");  // a real 8.3 name
   std::map<std::string, FindData> found;
-  ASSERT_EQ(Search("C:\\al\\*.txt", found), 0u);
+  ASSERT_EQ(Search("C:\\al\\*.txt", found), kErrorSuccess);
   EXPECT_EQ(found["First Long.txt"].shortName, "FIRSTL~1.TXT");
   EXPECT_EQ(found["Second Long.txt"].shortName, "SECOND~1.TXT");
   EXPECT_EQ(found["secondlo.txt"].shortName, "");

@@ -45,9 +45,9 @@ std::string LinuxEnv::GetWindowsDirectory() {
 
 std::string LinuxEnv::GetCurrentDirectory() { return GetCurrentWindowsDirectory(); }
 
-uint32_t LinuxEnv::SetCurrentDirectory(const std::string& path) {
+WinError LinuxEnv::SetCurrentDirectory(const std::string& path) {
   ResolvedPath resolved;
-  if (uint32_t error = ResolvePath(*GetMachineConfig(), path, resolved)) return error;
+  if (WinError error = ResolvePath(*GetMachineConfig(), path, resolved)) return error;
   if (!resolved.exists) return resolved.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
   struct stat st;
   if (stat(resolved.linuxPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrorDirectory;

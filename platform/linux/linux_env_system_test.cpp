@@ -41,16 +41,16 @@ TEST_F(EnvironmentTest, IdentityOfTheMachine) {
 TEST_F(EnvironmentTest, CurrentDirectoryChangesOnlyToExistingDirectories) {
   TestMachine::MakeDir(machine_.Linux("C:\\Apps\\Tool"));
   TestMachine::WriteFile(machine_.Linux("C:\\Apps\\file.txt"), "");
-  ASSERT_EQ(env_.SetCurrentDirectory("c:\\apps"), 0u);
+  ASSERT_EQ(env_.SetCurrentDirectory("c:\\apps"), kErrorSuccess);
   EXPECT_EQ(env_.GetCurrentDirectory(), "C:\\apps");
-  ASSERT_EQ(env_.SetCurrentDirectory("tool"), 0u);
+  ASSERT_EQ(env_.SetCurrentDirectory("tool"), kErrorSuccess);
   EXPECT_EQ(env_.GetCurrentDirectory(), "C:\\apps\\tool");
   EXPECT_EQ(env_.SetCurrentDirectory("..\\missing"), kErrorFileNotFound);
   EXPECT_EQ(env_.SetCurrentDirectory("C:\\no\\where"), kErrorPathNotFound);
   EXPECT_EQ(env_.SetCurrentDirectory("C:\\apps\\file.txt"), kErrorDirectory);
   EXPECT_EQ(env_.SetCurrentDirectory("Q:\\"), kErrorPathNotFound);
   EXPECT_EQ(env_.GetCurrentDirectory(), "C:\\apps\\tool");
-  ASSERT_EQ(env_.SetCurrentDirectory("\\\\testsrv\\share"), 0u);
+  ASSERT_EQ(env_.SetCurrentDirectory("\\\\testsrv\\share"), kErrorSuccess);
   EXPECT_EQ(env_.GetCurrentDirectory(), "\\\\testsrv\\share\\");
 }
 

@@ -118,7 +118,7 @@ TEST_F(LinuxFileTest, ErrnoIsKeptBesideTheCause) {
     env_.OpenFile("C:\\missing.txt", kModeRead | kShareDenyNone);
     FAIL();
   } catch (const FileException& e) {
-    EXPECT_EQ(e.osError(), ENOENT);
+    EXPECT_EQ(e.systemError(), ENOENT);
     EXPECT_EQ(e.fileName(), "C:\\missing.txt");
   }
 }

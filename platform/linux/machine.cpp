@@ -52,7 +52,7 @@ std::string LinuxDirFromIni(const std::string& value) {
   return path;
 }
 
-uint32_t DriveTypeFromName(const std::string& name) {
+DriveType DriveTypeFromName(const std::string& name) {
   std::string lower = ToLower1252(Trim(name));
   if (lower == "fixed") return kDriveFixed;
   if (lower == "removable") return kDriveRemovable;
@@ -164,8 +164,9 @@ std::shared_ptr<MachineConfig> LoadConfig() {
         std::string root;
         if (drive && !drive->root.empty()) {
           root = drive->root;
-        } else if (parsed.IsUnc()) {
-          FindShareDir(*config, parsed.server, parsed.share, root);
+        } else if (parsed.IsUnc() &&
+                   FindShareDir(*config, parsed.server, parsed.share, root) != kErrorSuccess) {
+          root.clear();  // an unknown share: the default Windows directory stays
         }
         if (!root.empty()) {
           dir = root == "/" ? "" : root;

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
+
 namespace platform {
 
 // One drive letter of the drive table.
 struct DriveEntry {
   std::string root;   // Linux directory; empty when the letter is not in the table
-  uint32_t type = 0;  // a DriveType value (env.h)
+  DriveType type = kDriveUnknown;
   std::string unc;    // the share a remote drive names, "\\SERVER\SHARE"; may be empty
 };
 

@@ -31,7 +31,7 @@ TEST_F(MachineTest, WithoutMachineIniCIsTheLinuxRoot) {
   for (const char* sub : {"/WINDOWS", "/registry", "/state"}) EXPECT_TRUE(IsDir(fresh + sub)) << sub;
   std::shared_ptr<const MachineConfig> config = GetMachineConfig();
   EXPECT_EQ(config->drives['C' - 'A'].root, "/");
-  EXPECT_EQ(config->drives['C' - 'A'].type, uint32_t(kDriveFixed));
+  EXPECT_EQ(config->drives['C' - 'A'].type, kDriveFixed);
   EXPECT_EQ(DefaultEnv().GetLogicalDrives(), 1u << 2);
   EXPECT_EQ(config->windowsDir, fresh + "/WINDOWS");
   EXPECT_EQ(DefaultEnv().GetWindowsDirectory(), *ToWindowsPath(fresh + "/WINDOWS"));
@@ -63,7 +63,7 @@ TEST_F(MachineTest, ReadsSystemDrivesAndNetwork) {
   EXPECT_EQ(config->moduleDir, "C:\\PALIMAR\\BIN");
   EXPECT_EQ(config->windowsDir, machine_.root() + "/win");
   EXPECT_EQ(DefaultEnv().GetLogicalDrives(), (1u << 2) | (1u << 13));
-  EXPECT_EQ(config->drives['N' - 'A'].type, uint32_t(kDriveRemote));
+  EXPECT_EQ(config->drives['N' - 'A'].type, kDriveRemote);
   EXPECT_EQ(config->drives['N' - 'A'].unc, "\\\\SRV\\PUB");
   ASSERT_GE(config->shares.size(), 1u);
   EXPECT_EQ(config->shares[0].server, "Srv");

@@ -62,7 +62,7 @@ std::optional<std::string> Below(const std::string& root, const std::string& pat
 
 }  // namespace
 
-uint32_t FindShareDir(const MachineConfig& config, std::string_view server,
+WinError FindShareDir(const MachineConfig& config, std::string_view server,
                       std::string_view share, std::string& localDir) {
   bool serverKnown = false;
   for (const ShareEntry& entry : config.shares) {
@@ -76,10 +76,10 @@ uint32_t FindShareDir(const MachineConfig& config, std::string_view server,
   return serverKnown ? kErrorBadNetName : kErrorBadNetPath;
 }
 
-uint32_t ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
+WinError ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
                      bool wildcardsInLastName) {
   out = ResolvedPath{};
-  uint32_t error =
+  WinError error =
       ParseWindowsPath(path, GetCurrentWindowsDirectory(), out.windows, wildcardsInLastName);
   if (error != kErrorSuccess) return error;
   if (out.windows.IsUnc()) {

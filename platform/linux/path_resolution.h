@@ -10,6 +10,7 @@
 
 #include "platform/linux/machine_config.h"
 #include "platform/dos/windows_path.h"
+#include "platform/win_error.h"
 
 namespace platform {
 
@@ -23,14 +24,15 @@ struct ResolvedPath {
 
 // Resolves `path` (relative input against the current directory). Names
 // match case-insensitively and by 8.3 alias; a missing name keeps the
-// spelling given. Returns 0 or a Windows error: those of ParseWindowsPath,
-// 3 for an unknown drive, 53 for an unknown server, 67 for an unknown share,
-// 21 (not ready) when the root's directory is missing.
-uint32_t ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
+// spelling given. Errors: those of ParseWindowsPath, kErrorPathNotFound for
+// an unknown drive, kErrorBadNetPath for an unknown server, kErrorBadNetName
+// for an unknown share, kErrorNotReady when the root's directory is missing.
+WinError ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
                      bool wildcardsInLastName = false);
 
-// The Linux directory of a UNC root; 0, 53 or 67.
-uint32_t FindShareDir(const MachineConfig& config, std::string_view server,
+// The Linux directory of a UNC root; kErrorBadNetPath for an unknown server,
+// kErrorBadNetName for an unknown share.
+WinError FindShareDir(const MachineConfig& config, std::string_view server,
                       std::string_view share, std::string& localDir);
 
 // The Windows form of a Linux path through `config`; the longest root

@@ -62,20 +62,20 @@ TEST_F(PathResolutionTest, ExactSpellingWinsBetweenNamesDifferingInCase) {
 
 TEST_F(PathResolutionTest, ExistenceFlagsTellMissingFileFromMissingDirectory) {
   ResolvedPath resolved;
-  ASSERT_EQ(ResolvePath(*GetMachineConfig(), "C:\\Docs\\nothing.txt", resolved), 0u);
+  ASSERT_EQ(ResolvePath(*GetMachineConfig(), "C:\\Docs\\nothing.txt", resolved), kErrorSuccess);
   EXPECT_TRUE(resolved.parentExists);
   EXPECT_FALSE(resolved.exists);
-  ASSERT_EQ(ResolvePath(*GetMachineConfig(), "C:\\Nowhere\\nothing.txt", resolved), 0u);
+  ASSERT_EQ(ResolvePath(*GetMachineConfig(), "C:\\Nowhere\\nothing.txt", resolved), kErrorSuccess);
   EXPECT_FALSE(resolved.parentExists);
   // A file used as a directory is no directory.
-  ASSERT_EQ(ResolvePath(*GetMachineConfig(), "C:\\Docs\\readme.txt\\x", resolved), 0u);
+  ASSERT_EQ(ResolvePath(*GetMachineConfig(), "C:\\Docs\\readme.txt\\x", resolved), kErrorSuccess);
   EXPECT_FALSE(resolved.parentExists);
 }
 
 TEST_F(PathResolutionTest, UnknownRootsAndBadText) {
   struct Case {
     std::string windows;
-    uint32_t error;
+    WinError error;
   } cases[] = {
       {"Q:\\file.txt", kErrorPathNotFound},
       {"\\\\NOSERVER\\SHARE\\x", kErrorBadNetPath},
@@ -118,18 +118,18 @@ TEST_F(PathResolutionTest, MapsBackThroughTheLongestRoot) {
 TEST_F(PathResolutionTest, ShortAndFullPathNames) {
   Env& env = DefaultEnv();
   std::string shortPath;
-  ASSERT_EQ(env.GetShortPathName("c:\\program files\\long name other.txt", shortPath), 0u);
+  ASSERT_EQ(env.GetShortPathName("c:\\program files\\long name other.txt", shortPath), kErrorSuccess);
   EXPECT_EQ(shortPath, "C:\\PROGRA~1\\LONGNA~2.TXT");
-  ASSERT_EQ(env.GetShortPathName("C:\\docs\\readme.txt", shortPath), 0u);
+  ASSERT_EQ(env.GetShortPathName("C:\\docs\\readme.txt", shortPath), kErrorSuccess);
   EXPECT_EQ(shortPath, "C:\\Docs\\ReadMe.TXT");
   EXPECT_EQ(env.GetShortPathName("C:\\docs\\missing.txt", shortPath), kErrorFileNotFound);
   EXPECT_EQ(env.GetShortPathName("C:\\nodir\\missing.txt", shortPath), kErrorPathNotFound);
 
-  ASSERT_EQ(env.SetCurrentDirectory("c:\\docs"), 0u);
+  ASSERT_EQ(env.SetCurrentDirectory("c:\\docs"), kErrorSuccess);
   std::string full;
-  ASSERT_EQ(env.GetFullPathName("..\\x\\*.txt", full), 0u);
+  ASSERT_EQ(env.GetFullPathName("..\\x\\*.txt", full), kErrorSuccess);
   EXPECT_EQ(full, "C:\\x\\*.txt");
-  ASSERT_EQ(env.GetFullPathName("sub\\", full), 0u);
+  ASSERT_EQ(env.GetFullPathName("sub\\", full), kErrorSuccess);
   EXPECT_EQ(full, "C:\\docs\\sub\\");
 }
 

@@ -34,7 +34,7 @@ struct FileRule {
 struct CallRule {
   FaultEnv::Call call;
   std::string key;
-  uint32_t error;
+  WinError error;
 };
 
 }  // namespace
@@ -155,7 +155,7 @@ void FaultEnv::FailWrites(const std::string& path, int cause, uint64_t okBytes) 
   state_->fileRules.push_back(FileRule{FileRule::kWrite, key, cause, 0, okBytes});
 }
 
-void FaultEnv::FailCall(Call call, const std::string& path, uint32_t error) {
+void FaultEnv::FailCall(Call call, const std::string& path, WinError error) {
   std::string key = Key(path);
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->callRules.push_back(CallRule{call, key, error});
@@ -182,7 +182,7 @@ int FaultEnv::ReadCount(const std::string& path) {
   return state_->Counter(state_->reads, key);
 }
 
-bool FaultEnv::CallFails(Call call, const std::string& path, uint32_t& error) {
+bool FaultEnv::CallFails(Call call, const std::string& path, WinError& error) {
   std::string key = Key(path);
   std::lock_guard<std::mutex> lock(state_->mutex);
   for (const CallRule& rule : state_->callRules) {
@@ -210,43 +210,43 @@ std::unique_ptr<File> FaultEnv::OpenFile(const std::string& path, unsigned flags
 }
 
 bool FaultEnv::GetFileStatus(const std::string& path, FileStatus& status) {
-  uint32_t error;
+  WinError error;
   if (CallFails(Call::kGetFileStatus, path, error)) return false;
   return EnvWrapper::GetFileStatus(path, status);
 }
 
-uint32_t FaultEnv::SetFileAttributes(const std::string& path, uint32_t attributes) {
-  uint32_t error;
+WinError FaultEnv::SetFileAttributes(const std::string& path, uint32_t attributes) {
+  WinError error;
   if (CallFails(Call::kSetFileAttributes, path, error)) return error;
   return EnvWrapper::SetFileAttributes(path, attributes);
 }
 
-uint32_t FaultEnv::DeleteFile(const std::string& path) {
-  uint32_t error;
+WinError FaultEnv::DeleteFile(const std::string& path) {
+  WinError error;
   if (CallFails(Call::kDeleteFile, path, error)) return error;
   return EnvWrapper::DeleteFile(path);
 }
 
-uint32_t FaultEnv::MoveFile(const std::string& from, const std::string& to) {
-  uint32_t error;
+WinError FaultEnv::MoveFile(const std::string& from, const std::string& to) {
+  WinError error;
   if (CallFails(Call::kMoveFile, from, error)) return error;
   return EnvWrapper::MoveFile(from, to);
 }
 
-uint32_t FaultEnv::CreateDirectory(const std::string& path) {
-  uint32_t error;
+WinError FaultEnv::CreateDirectory(const std::string& path) {
+  WinError error;
   if (CallFails(Call::kCreateDirectory, path, error)) return error;
   return EnvWrapper::CreateDirectory(path);
 }
 
-uint32_t FaultEnv::RemoveDirectory(const std::string& path) {
-  uint32_t error;
+WinError FaultEnv::RemoveDirectory(const std::string& path) {
+  WinError error;
   if (CallFails(Call::kRemoveDirectory, path, error)) return error;
   return EnvWrapper::RemoveDirectory(path);
 }
 
 std::unique_ptr<DirSearch> FaultEnv::FindFirstFile(const std::string& pattern, FindData& first,
-                                                   uint32_t& error) {
+                                                   WinError& error) {
   if (CallFails(Call::kFindFirstFile, pattern, error)) return nullptr;
   return EnvWrapper::FindFirstFile(pattern, first, error);
 }

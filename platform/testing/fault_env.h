@@ -42,7 +42,7 @@ class FaultEnv : public EnvWrapper {
     kDeleteFile, kMoveFile, kCreateDirectory, kRemoveDirectory, kSetFileAttributes,
     kGetFileStatus, kFindFirstFile,
   };
-  void FailCall(Call call, const std::string& path, uint32_t error);
+  void FailCall(Call call, const std::string& path, WinError error);
 
   // Forgets every fault and count.
   void Reset();
@@ -52,19 +52,19 @@ class FaultEnv : public EnvWrapper {
 
   std::unique_ptr<File> OpenFile(const std::string& path, unsigned flags) override;
   bool GetFileStatus(const std::string& path, FileStatus& status) override;
-  uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) override;
-  uint32_t DeleteFile(const std::string& path) override;
-  uint32_t MoveFile(const std::string& from, const std::string& to) override;
-  uint32_t CreateDirectory(const std::string& path) override;
-  uint32_t RemoveDirectory(const std::string& path) override;
+  WinError SetFileAttributes(const std::string& path, uint32_t attributes) override;
+  WinError DeleteFile(const std::string& path) override;
+  WinError MoveFile(const std::string& from, const std::string& to) override;
+  WinError CreateDirectory(const std::string& path) override;
+  WinError RemoveDirectory(const std::string& path) override;
   std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,
-                                           uint32_t& error) override;
+                                           WinError& error) override;
 
   struct State;
 
  private:
   std::string Key(const std::string& path);
-  bool CallFails(Call call, const std::string& path, uint32_t& error);
+  bool CallFails(Call call, const std::string& path, WinError& error);
 
   std::shared_ptr<State> state_;
 };

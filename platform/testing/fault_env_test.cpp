@@ -25,7 +25,7 @@ TEST_F(FaultEnvTest, DiskFullWriteGivesCause13AfterTheBytesThatFit) {
     FAIL() << "no exception";
   } catch (const FileException& e) {
     EXPECT_EQ(e.cause(), kCauseDiskFull);
-    EXPECT_EQ(e.osError(), ENOSPC);
+    EXPECT_EQ(e.systemError(), ENOSPC);
   }
   file->Close();
   EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\OUT.DAT")), "abcd");

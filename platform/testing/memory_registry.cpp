@@ -7,13 +7,6 @@
 namespace platform::test {
 namespace {
 
-constexpr uint32_t kNotFound = 2;
-constexpr uint32_t kAccessDenied = 5;
-constexpr uint32_t kInvalidHandle = 6;
-constexpr uint32_t kNotSupported = 50;
-constexpr uint32_t kMoreData = 234;
-constexpr uint32_t kNoMoreItems = 259;
-
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -72,12 +65,12 @@ MemoryRegistry::Key* MemoryRegistry::Lookup(RegKey key) {
   return nullptr;
 }
 
-uint32_t MemoryRegistry::CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
+WinError MemoryRegistry::CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
                                    bool* created) {
   std::string path;
-  if (!Resolve(parent, subKey, path)) return kInvalidHandle;
+  if (!Resolve(parent, subKey, path)) return kErrorInvalidHandle;
   bool exists = keys_.count(path) != 0;
-  if (!exists && readOnly_) return kAccessDenied;
+  if (!exists && readOnly_) return kErrorAccessDenied;
   if (!exists) {
     // Every missing key on the way is created, each keeping its given case.
     std::string original = subKey.substr(subKey.find_first_not_of('\\') == std::string::npos
@@ -93,70 +86,70 @@ uint32_t MemoryRegistry::CreateKey(RegKey parent, const std::string& subKey, Reg
   if (created) *created = !exists;
   result = ++nextHandle_ + 0x1000;
   handles_[result] = path;
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::OpenKey(RegKey parent, const std::string& subKey, uint32_t,
+WinError MemoryRegistry::OpenKey(RegKey parent, const std::string& subKey, uint32_t,
                                  RegKey& result) {
   std::string path;
-  if (!Resolve(parent, subKey, path)) return kInvalidHandle;
-  if (!keys_.count(path)) return kNotFound;
+  if (!Resolve(parent, subKey, path)) return kErrorInvalidHandle;
+  if (!keys_.count(path)) return kErrorFileNotFound;
   result = ++nextHandle_ + 0x1000;
   handles_[result] = path;
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::CloseKey(RegKey key) {
-  if (RootPath(key) != nullptr) return 0;
-  return handles_.erase(key) ? 0 : kInvalidHandle;
+WinError MemoryRegistry::CloseKey(RegKey key) {
+  if (RootPath(key) != nullptr) return kErrorSuccess;
+  return handles_.erase(key) ? kErrorSuccess : kErrorInvalidHandle;
 }
 
-uint32_t MemoryRegistry::DeleteKey(RegKey parent, const std::string& subKey) {
+WinError MemoryRegistry::DeleteKey(RegKey parent, const std::string& subKey) {
   std::string path;
-  if (!Resolve(parent, subKey, path)) return kInvalidHandle;
-  if (readOnly_) return kAccessDenied;
-  if (!keys_.count(path)) return kNotFound;
-  if (!Children(path).empty()) return kAccessDenied;
+  if (!Resolve(parent, subKey, path)) return kErrorInvalidHandle;
+  if (readOnly_) return kErrorAccessDenied;
+  if (!keys_.count(path)) return kErrorFileNotFound;
+  if (!Children(path).empty()) return kErrorAccessDenied;
   keys_.erase(path);
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::DeleteTree(RegKey parent, const std::string& subKey) {
+WinError MemoryRegistry::DeleteTree(RegKey parent, const std::string& subKey) {
   std::string path;
-  if (!Resolve(parent, subKey, path)) return kInvalidHandle;
-  if (readOnly_) return kAccessDenied;
-  if (!keys_.count(path)) return kNotFound;
+  if (!Resolve(parent, subKey, path)) return kErrorInvalidHandle;
+  if (readOnly_) return kErrorAccessDenied;
+  if (!keys_.count(path)) return kErrorFileNotFound;
   const std::string prefix = path + "\\";
   for (auto it = keys_.begin(); it != keys_.end();) {
     bool below = it->first == path || it->first.compare(0, prefix.size(), prefix) == 0;
     it = below ? keys_.erase(it) : std::next(it);
   }
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::EnumKey(RegKey key, uint32_t index, std::string& name) {
+WinError MemoryRegistry::EnumKey(RegKey key, uint32_t index, std::string& name) {
   std::string path;
-  if (!Resolve(key, "", path)) return kInvalidHandle;
+  if (!Resolve(key, "", path)) return kErrorInvalidHandle;
   auto names = Children(path);
-  if (index >= names.size()) return kNoMoreItems;
+  if (index >= names.size()) return kErrorNoMoreItems;
   name = names[index];
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::EnumValue(RegKey key, uint32_t index, std::string& name,
+WinError MemoryRegistry::EnumValue(RegKey key, uint32_t index, std::string& name,
                                    uint32_t* type) {
   Key* k = Lookup(key);
-  if (k == nullptr) return kInvalidHandle;
-  if (index >= k->values.size()) return kNoMoreItems;
+  if (k == nullptr) return kErrorInvalidHandle;
+  if (index >= k->values.size()) return kErrorNoMoreItems;
   auto it = std::next(k->values.begin(), index);
   name = it->second.name;
   if (type) *type = it->second.type;
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::QueryInfoKey(RegKey key, RegKeyInfo& info) {
+WinError MemoryRegistry::QueryInfoKey(RegKey key, RegKeyInfo& info) {
   Key* k = Lookup(key);
-  if (k == nullptr) return kInvalidHandle;
+  if (k == nullptr) return kErrorInvalidHandle;
   std::string path;
   Resolve(key, "", path);
   info = RegKeyInfo{};
@@ -169,52 +162,52 @@ uint32_t MemoryRegistry::QueryInfoKey(RegKey key, RegKeyInfo& info) {
     info.maxValueNameLength = std::max<uint32_t>(info.maxValueNameLength, value.name.size());
     info.maxValueLength = std::max<uint32_t>(info.maxValueLength, value.data.size());
   }
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::SetValue(RegKey key, const std::string& name, uint32_t type,
+WinError MemoryRegistry::SetValue(RegKey key, const std::string& name, uint32_t type,
                                   const void* data, uint32_t size) {
   Key* k = Lookup(key);
-  if (k == nullptr) return kInvalidHandle;
-  if (readOnly_) return kAccessDenied;
+  if (k == nullptr) return kErrorInvalidHandle;
+  if (readOnly_) return kErrorAccessDenied;
   Value& value = k->values[Upper(name)];
   value.name = name;
   value.type = type;
   const auto* bytes = static_cast<const uint8_t*>(data);
   value.data.assign(bytes, bytes + (data ? size : 0));
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::QueryValue(RegKey key, const std::string& name, uint32_t* type,
+WinError MemoryRegistry::QueryValue(RegKey key, const std::string& name, uint32_t* type,
                                     void* data, uint32_t* size) {
   Key* k = Lookup(key);
-  if (k == nullptr) return kInvalidHandle;
+  if (k == nullptr) return kErrorInvalidHandle;
   auto it = k->values.find(Upper(name));
-  if (it == k->values.end()) return kNotFound;
+  if (it == k->values.end()) return kErrorFileNotFound;
   if (type) *type = it->second.type;
   uint32_t needed = static_cast<uint32_t>(it->second.data.size());
-  if (size == nullptr) return data ? 87 : 0;
+  if (size == nullptr) return data ? kErrorInvalidParameter : kErrorSuccess;
   if (data != nullptr && *size < needed) {
     *size = needed;
-    return kMoreData;
+    return kErrorMoreData;
   }
   if (data != nullptr) std::memcpy(data, it->second.data.data(), needed);
   *size = needed;
-  return 0;
+  return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::DeleteValue(RegKey key, const std::string& name) {
+WinError MemoryRegistry::DeleteValue(RegKey key, const std::string& name) {
   Key* k = Lookup(key);
-  if (k == nullptr) return kInvalidHandle;
-  if (readOnly_) return kAccessDenied;
-  return k->values.erase(Upper(name)) ? 0 : kNotFound;
+  if (k == nullptr) return kErrorInvalidHandle;
+  if (readOnly_) return kErrorAccessDenied;
+  return k->values.erase(Upper(name)) ? kErrorSuccess : kErrorFileNotFound;
 }
 
-uint32_t MemoryRegistry::FlushKey(RegKey) { return 0; }
-uint32_t MemoryRegistry::LoadKey(RegKey, const std::string&, const std::string&) {
-  return kNotSupported;
+WinError MemoryRegistry::FlushKey(RegKey) { return kErrorSuccess; }
+WinError MemoryRegistry::LoadKey(RegKey, const std::string&, const std::string&) {
+  return kErrorNotSupported;
 }
-uint32_t MemoryRegistry::UnLoadKey(RegKey, const std::string&) { return kNotSupported; }
-uint32_t MemoryRegistry::SaveKey(RegKey, const std::string&) { return kNotSupported; }
+WinError MemoryRegistry::UnLoadKey(RegKey, const std::string&) { return kErrorNotSupported; }
+WinError MemoryRegistry::SaveKey(RegKey, const std::string&) { return kErrorNotSupported; }
 
 }  // namespace platform::test

@@ -17,25 +17,25 @@ class MemoryRegistry : public Registry {
   void set_read_only(bool readOnly) { readOnly_ = readOnly; }
   size_t open_handles() const { return handles_.size(); }
 
-  uint32_t CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
+  WinError CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
                      bool* created = nullptr) override;
-  uint32_t OpenKey(RegKey parent, const std::string& subKey, uint32_t access,
+  WinError OpenKey(RegKey parent, const std::string& subKey, uint32_t access,
                    RegKey& result) override;
-  uint32_t CloseKey(RegKey key) override;
-  uint32_t DeleteKey(RegKey parent, const std::string& subKey) override;
-  uint32_t DeleteTree(RegKey parent, const std::string& subKey) override;
-  uint32_t EnumKey(RegKey key, uint32_t index, std::string& name) override;
-  uint32_t EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) override;
-  uint32_t QueryInfoKey(RegKey key, RegKeyInfo& info) override;
-  uint32_t SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
+  WinError CloseKey(RegKey key) override;
+  WinError DeleteKey(RegKey parent, const std::string& subKey) override;
+  WinError DeleteTree(RegKey parent, const std::string& subKey) override;
+  WinError EnumKey(RegKey key, uint32_t index, std::string& name) override;
+  WinError EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) override;
+  WinError QueryInfoKey(RegKey key, RegKeyInfo& info) override;
+  WinError SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
                     uint32_t size) override;
-  uint32_t QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data,
+  WinError QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data,
                       uint32_t* size) override;
-  uint32_t DeleteValue(RegKey key, const std::string& name) override;
-  uint32_t FlushKey(RegKey key) override;
-  uint32_t LoadKey(RegKey root, const std::string& subKey, const std::string& file) override;
-  uint32_t UnLoadKey(RegKey root, const std::string& subKey) override;
-  uint32_t SaveKey(RegKey key, const std::string& file) override;
+  WinError DeleteValue(RegKey key, const std::string& name) override;
+  WinError FlushKey(RegKey key) override;
+  WinError LoadKey(RegKey root, const std::string& subKey, const std::string& file) override;
+  WinError UnLoadKey(RegKey root, const std::string& subKey) override;
+  WinError SaveKey(RegKey key, const std::string& file) override;
 
  private:
   struct Value {

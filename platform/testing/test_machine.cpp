@@ -99,7 +99,9 @@ void TestMachine::Rewrite() {
   for (const auto& [unc, dir] : shares_) ini << unc << "=" << dir << "\n";
   WriteFile(machineRoot() + "/machine.ini", ini.str());
   ReloadMachine();
-  DefaultEnv().SetCurrentDirectory("C:\\");
+  // A table whose C: cannot be entered keeps the current directory it had;
+  // the test that made it so is the one to judge that.
+  (void)DefaultEnv().SetCurrentDirectory("C:\\");
 }
 
 void TestMachine::WriteFile(const std::string& linuxPath, std::string_view content) {

@@ -115,7 +115,8 @@ inline void TruncateFile(const std::string& path, uint64_t length) {
 // then its keys are entered. Returns the record positions.
 inline std::vector<uint32_t> WriteNodeDatabase(const std::string& serverDir,
                                                std::vector<NodeRecord> records) {
-  platform::CurrentEnv().CreateDirectory(serverDir + "PEER");
+  platform::WinError made = platform::CurrentEnv().CreateDirectory(serverDir + "PEER");
+  if (made != platform::kErrorSuccess && made != platform::kErrorAlreadyExists) return {};
   CNodeDbFile db(serverDir + kNodeDbFileName);
   if (!db.Create()) return {};
   CNodeIndex net(&db, kKeyOffsetNetworkName), name(&db, kKeyOffsetNodeName),
