@@ -25,7 +25,6 @@ enum [[nodiscard]] WinError : uint32_t {
   kErrorSharingViolation = 32,
   kErrorLockViolation = 33,
   kErrorHandleEof = 38,
-  kErrorNotSupported = 50,
   kErrorBadNetPath = 53,
   kErrorBadNetName = 67,
   kErrorFileExists = 80,
