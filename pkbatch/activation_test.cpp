@@ -4,13 +4,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/com/bstr.h"
 #include "platform/com/registration.h"
-#include "platform/testing/memory_registry.h"
 #include "platform/com/variant.h"
 #include "platform/host_path.h"
 #include "platform/registry.h"
+#include "platform/testing/scratch_registry.h"
 #include "platform/testing/test_machine.h"
 #include "pkbatch/batch_edit.h"
 
@@ -20,7 +21,8 @@ namespace {
 namespace com = platform::com;
 
 TEST(Activation, CreatesTheRegisteredObjectByProgIdFromTheLibrary) {
-  platform::test::MemoryRegistry registry;
+  std::unique_ptr<platform::Registry> scratch = platform::test::MakeScratchRegistry();
+  platform::Registry& registry = *scratch;
   com::IDispatch* object = nullptr;
   EXPECT_EQ(com::CreateInstanceByProgId(registry, kBatchEditProgId, com::IID_IDispatch,
                                         reinterpret_cast<void**>(&object)),

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/com/registration.h"
-#include "platform/testing/memory_registry.h"
 #include "platform/env.h"
+#include "platform/testing/fault_registry.h"
+#include "platform/testing/scratch_registry.h"
 #include "pkbatch/batch_edit.h"
 
 namespace pkbatch {
@@ -21,7 +24,8 @@ class ModulePathEnv : public platform::EnvWrapper {
 struct BatchAppTest : ::testing::Test {
   ModulePathEnv env;
   platform::ScopedEnv scopedEnv{env};
-  platform::test::MemoryRegistry registry;
+  std::unique_ptr<platform::Registry> hive = platform::test::MakeScratchRegistry();
+  platform::test::FaultRegistry registry{*hive};
   platform::ScopedRegistry scopedRegistry{registry};
   CBatchApp& app = CBatchApp::Instance();
 };
@@ -41,7 +45,9 @@ TEST_F(BatchAppTest, RegistersProgIdAndClassWithTheModulePath) {
 }
 
 TEST_F(BatchAppTest, WriteProtectedRegistryStillReportsSuccess) {
-  registry.set_read_only(true);
+  using Call = platform::test::FaultRegistry::Call;
+  registry.FailCall(Call::kCreateKey, platform::kErrorAccessDenied);
+  registry.FailCall(Call::kSetValue, platform::kErrorAccessDenied);
   EXPECT_EQ(app.RegisterServer(), com::S_OK);
   com::GUID clsid{};
   EXPECT_EQ(com::ClassIdFromProgId(registry, "BatchEditor.ZEV_Batch", clsid), com::CO_E_CLASSSTRING);

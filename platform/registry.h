@@ -5,7 +5,8 @@
 // kErrorFileNotFound (no such key or value), kErrorAccessDenied,
 // kErrorInvalidParameter, kErrorAlreadyExists, kErrorMoreData,
 // kErrorNoMoreItems, kErrorBadDatabase / kErrorNotRegistryFile (bad hive).
-// Text values are ANSI (Windows-1252) at this interface.
+// Text values are ANSI (Windows-1252) at this interface. Tests substitute a
+// registry (ScopedRegistry) or wrap one (RegistryWrapper) to inject faults.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +103,62 @@ class ScopedRegistry {
 
  private:
   Registry* previous_;
+};
+
+// Forwards every call to a target; override what a test wants to change.
+class RegistryWrapper : public Registry {
+ public:
+  explicit RegistryWrapper(Registry& target) : target_(target) {}
+  Registry& target() const { return target_; }
+
+  WinError CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
+                     bool* created = nullptr) override {
+    return target_.CreateKey(parent, subKey, result, created);
+  }
+  WinError OpenKey(RegKey parent, const std::string& subKey, uint32_t access,
+                   RegKey& result) override {
+    return target_.OpenKey(parent, subKey, access, result);
+  }
+  WinError CloseKey(RegKey key) override { return target_.CloseKey(key); }
+  WinError DeleteKey(RegKey parent, const std::string& subKey) override {
+    return target_.DeleteKey(parent, subKey);
+  }
+  WinError DeleteTree(RegKey parent, const std::string& subKey) override {
+    return target_.DeleteTree(parent, subKey);
+  }
+  WinError EnumKey(RegKey key, uint32_t index, std::string& name) override {
+    return target_.EnumKey(key, index, name);
+  }
+  WinError EnumValue(RegKey key, uint32_t index, std::string& name, uint32_t* type) override {
+    return target_.EnumValue(key, index, name, type);
+  }
+  WinError QueryInfoKey(RegKey key, RegKeyInfo& info) override {
+    return target_.QueryInfoKey(key, info);
+  }
+  WinError SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
+                    uint32_t size) override {
+    return target_.SetValue(key, name, type, data, size);
+  }
+  WinError QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data,
+                      uint32_t* size) override {
+    return target_.QueryValue(key, name, type, data, size);
+  }
+  WinError DeleteValue(RegKey key, const std::string& name) override {
+    return target_.DeleteValue(key, name);
+  }
+  WinError FlushKey(RegKey key) override { return target_.FlushKey(key); }
+  WinError LoadKey(RegKey root, const std::string& subKey, const std::string& file) override {
+    return target_.LoadKey(root, subKey, file);
+  }
+  WinError UnLoadKey(RegKey root, const std::string& subKey) override {
+    return target_.UnLoadKey(root, subKey);
+  }
+  WinError SaveKey(RegKey key, const std::string& file) override {
+    return target_.SaveKey(key, file);
+  }
+
+ private:
+  Registry& target_;
 };
 
 }  // namespace platform

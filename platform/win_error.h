@@ -7,8 +7,8 @@
 namespace platform {
 
 // Windows error numbers the components test, with their Windows values.
-// Every platform call that can fail returns one; [[nodiscard]] makes each
-// caller decide what a failure means.
+// The platform calls that report a Windows error return one; [[nodiscard]]
+// makes each caller decide what a failure means.
 enum [[nodiscard]] WinError : uint32_t {
   kErrorSuccess = 0,
   kErrorFileNotFound = 2,
@@ -25,7 +25,6 @@ enum [[nodiscard]] WinError : uint32_t {
   kErrorSharingViolation = 32,
   kErrorLockViolation = 33,
   kErrorHandleEof = 38,
-  kErrorNotSupported = 50,
   kErrorBadNetPath = 53,
   kErrorBadNetName = 67,
   kErrorFileExists = 80,

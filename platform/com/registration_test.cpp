@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/memory_registry.h"
+#include <memory>
+
+#include "platform/testing/fault_registry.h"
+#include "platform/testing/scratch_registry.h"
 
 namespace platform::com {
 namespace {
@@ -11,8 +14,16 @@ const InProcServerInfo kInfo = {
     {0xF4F9A671, 0xC414, 0x1068, {0xA7, 0xB9, 0x00, 0x00, 0xC0, 0x9B, 0xEE, 0x56}},
     "Some.Prog", "Some.Prog", "C:\\LIB\\SOME.SO"};
 
-TEST(Registration, WritesProgIdAndClassKeysThatActivationReads) {
-  test::MemoryRegistry registry;
+using test::FaultRegistry;
+
+// The real registry with faults to arm and its open handles counted.
+class Registration : public ::testing::Test {
+ protected:
+  std::unique_ptr<Registry> hive_ = test::MakeScratchRegistry();
+  FaultRegistry registry{*hive_};
+};
+
+TEST_F(Registration, WritesProgIdAndClassKeysThatActivationReads) {
   ASSERT_EQ(RegisterInProcServer(registry, kInfo), kErrorSuccess);
   std::string value;
   ASSERT_TRUE(ReadDefaultText(registry, kHkeyClassesRoot, "some.prog\\clsid", value));
@@ -29,11 +40,10 @@ TEST(Registration, WritesProgIdAndClassKeysThatActivationReads) {
   std::string path;
   ASSERT_EQ(InProcServerPath(registry, clsid, path), S_OK);
   EXPECT_EQ(path, "C:\\LIB\\SOME.SO");
-  EXPECT_EQ(registry.open_handles(), 0u);
+  EXPECT_EQ(registry.OpenHandles(), 0u);
 }
 
-TEST(Registration, MissingOrBrokenEntriesFailTheLookups) {
-  test::MemoryRegistry registry;
+TEST_F(Registration, MissingOrBrokenEntriesFailTheLookups) {
   GUID clsid{};
   std::string path;
   EXPECT_EQ(ClassIdFromProgId(registry, "Some.Prog", clsid), CO_E_CLASSSTRING);
@@ -47,10 +57,16 @@ TEST(Registration, MissingOrBrokenEntriesFailTheLookups) {
   EXPECT_EQ(ClassIdFromProgId(registry, "Some.Prog", clsid), CO_E_CLASSSTRING);
 }
 
-TEST(Registration, ReportsTheFirstWriteError) {
-  test::MemoryRegistry registry;
-  registry.set_read_only(true);
+TEST_F(Registration, ReportsTheFirstWriteError) {
+  // A write-protected registry.
+  registry.FailCall(FaultRegistry::Call::kCreateKey, kErrorAccessDenied);
+  registry.FailCall(FaultRegistry::Call::kSetValue, kErrorAccessDenied);
   EXPECT_EQ(RegisterInProcServer(registry, kInfo), kErrorAccessDenied);
+  // Later failures do not hide the first.
+  registry.Reset();
+  registry.FailCall(FaultRegistry::Call::kSetValue, kErrorDiskFull, 2);
+  registry.FailCall(FaultRegistry::Call::kSetValue, kErrorAccessDenied, 3);
+  EXPECT_EQ(RegisterInProcServer(registry, kInfo), kErrorDiskFull);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class HiveRegistry final : public Registry {
     bool current = false;  // `tree` and `status` reflect the file as `stamp` describes it
     FileStamp stamp;
     std::unique_ptr<hive::Key> tree;
-    WinError status = kErrorSuccess;  // the file could not be read otherwise; `tree` is null then
+    WinError status = kErrorSuccess;  // else why the file could not be read; `tree` is null then
   };
   struct Mount {
     RootId parent;
@@ -100,9 +100,9 @@ class HiveRegistry final : public Registry {
   WinError Read(const Handle& handle, const Path& extra, const ReadFn& read);
   WinError Change(const Handle& handle, const Path& extra, const ChangeFn& change);
   WinError WriteMount(Mount& mount);
-  // The key `route.inner` names: kErrorKeyDeleted when a key the handle
-  // itself names is gone, kErrorFileNotFound when one below it is missing. HKEY_CLASSES_ROOT reads as an
-  // empty key until its key exists.
+  // The key `route.inner` names: kErrorKeyDeleted when a key the handle itself names is gone,
+  // kErrorFileNotFound when one below it is missing. HKEY_CLASSES_ROOT reads as an empty key until
+  // its key exists.
   static WinError FindKey(const Route& route, bool classesRoot, size_t extraCount, const hive::Key*& key);
   // Follows the first `depth` names of `route.inner`, creating those from
   // index `createFrom` on that are missing.

@@ -66,7 +66,8 @@ TEST_F(FileCallsTest, ReadOnlyComesFromTheModeAndBlocksDelete) {
 TEST_F(FileCallsTest, HiddenSystemArchiveKeptInTheExtendedAttribute) {
   if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes on this file system";
   TestMachine::WriteFile(C("/flags.dat"), "");
-  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrHidden | kAttrSystem | kAttrArchive), kErrorSuccess);
+  ASSERT_EQ(env_.SetFileAttributes("C:\\flags.dat", kAttrHidden | kAttrSystem | kAttrArchive),
+            kErrorSuccess);
   char value[32] = {};
   ssize_t n = getxattr(C("/flags.dat").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
   EXPECT_EQ(std::string(value, n > 0 ? size_t(n) : 0), "0x26");

@@ -27,7 +27,9 @@ std::string ProfilePath(const char* fileName) {
   std::string name = fileName && *fileName ? fileName : "WIN.INI";
   if (name.find_first_of("\\/:") == std::string::npos) {
     WindowsPath check;
-    if (ParseWindowsPath(name, "C:\\", check) != kErrorSuccess || check.components.size() != 1) return {};
+    if (ParseWindowsPath(name, "C:\\", check) != kErrorSuccess || check.components.size() != 1) {
+      return {};
+    }
     std::string dir = GetMachineConfig()->windowsDir;
     std::vector<ListedName> entries;
     if (ListDirectory(dir, entries) == 0) {

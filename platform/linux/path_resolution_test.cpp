@@ -118,7 +118,8 @@ TEST_F(PathResolutionTest, MapsBackThroughTheLongestRoot) {
 TEST_F(PathResolutionTest, ShortAndFullPathNames) {
   Env& env = DefaultEnv();
   std::string shortPath;
-  ASSERT_EQ(env.GetShortPathName("c:\\program files\\long name other.txt", shortPath), kErrorSuccess);
+  ASSERT_EQ(env.GetShortPathName("c:\\program files\\long name other.txt", shortPath),
+            kErrorSuccess);
   EXPECT_EQ(shortPath, "C:\\PROGRA~1\\LONGNA~2.TXT");
   ASSERT_EQ(env.GetShortPathName("C:\\docs\\readme.txt", shortPath), kErrorSuccess);
   EXPECT_EQ(shortPath, "C:\\Docs\\ReadMe.TXT");

@@ -1,10 +1,17 @@
-// An in-memory registry for tests: keys and values in maps, HKEY_CLASSES_ROOT
-// as an alias of HKEY_LOCAL_MACHINE\SOFTWARE\Classes, and a switch that makes
-// every write fail with access denied. Hive operations are not supported.
+// A Registry that injects failures into another: an armed operation returns
+// the chosen error without reaching the target, every other call goes
+// through. It also counts the handles opened through it and not closed, so
+// a test can show that code closes what it opens.
+//
+//   auto hive = MakeScratchRegistry();
+//   FaultRegistry registry(*hive);
+//   registry.FailCall(FaultRegistry::Call::kSetValue, kErrorAccessDenied);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,10 +19,24 @@
 
 namespace platform::test {
 
-class MemoryRegistry : public Registry {
+class FaultRegistry : public RegistryWrapper {
  public:
-  void set_read_only(bool readOnly) { readOnly_ = readOnly; }
-  size_t open_handles() const { return handles_.size(); }
+  enum class Call {
+    kCreateKey, kOpenKey, kCloseKey, kDeleteKey, kDeleteTree, kEnumKey, kEnumValue,
+    kQueryInfoKey, kSetValue, kQueryValue, kDeleteValue, kFlushKey, kLoadKey, kUnLoadKey,
+    kSaveKey,
+  };
+
+  explicit FaultRegistry(Registry& target) : RegistryWrapper(target) {}
+
+  // Makes `call` return `error`. With `nth` > 0 only the nth such call
+  // (counting from 1, failed ones included) fails.
+  void FailCall(Call call, WinError error, int nth = 0);
+  // Forgets every fault and count; open handles stay counted.
+  void Reset();
+  // Handles that CreateKey or OpenKey gave out here and CloseKey has not
+  // closed.
+  size_t OpenHandles();
 
   WinError CreateKey(RegKey parent, const std::string& subKey, RegKey& result,
                      bool* created = nullptr) override;
@@ -38,25 +59,19 @@ class MemoryRegistry : public Registry {
   WinError SaveKey(RegKey key, const std::string& file) override;
 
  private:
-  struct Value {
-    std::string name;
-    uint32_t type = 0;
-    std::vector<uint8_t> data;
-  };
-  struct Key {
-    std::string name;
-    std::map<std::string, Value> values;  // by upper-cased name
+  struct Rule {
+    Call call;
+    WinError error;
+    int nth;
   };
 
-  // Upper-cased full path of `subKey` below `parent`; false for a bad handle.
-  bool Resolve(RegKey parent, const std::string& subKey, std::string& path) const;
-  std::vector<std::string> Children(const std::string& path) const;
-  Key* Lookup(RegKey key);
+  // Counts the call; true with `error` set when a rule makes it fail.
+  bool Fails(Call call, WinError& error);
 
-  bool readOnly_ = false;
-  std::map<std::string, Key> keys_;  // by upper-cased full path
-  std::map<RegKey, std::string> handles_;
-  RegKey nextHandle_ = 1;
+  std::mutex mutex_;
+  std::vector<Rule> rules_;
+  std::vector<int> counts_;  // by Call
+  std::set<RegKey> handles_;
 };
 
 }  // namespace platform::test
