@@ -21,8 +21,11 @@ TEST(ScriptNumber, ReadsLikeTheScriptsExpect) {
       {"-2147483648", INT32_MIN}, {"-99999999999", kScriptNumberMin},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ReadScriptNumber(text), value) << text;
-  EXPECT_EQ(ReadScriptAmount("-1"), 0xFFFFFFFFu);
+  EXPECT_EQ(ReadScriptAmount("-1"), std::nullopt);
+  EXPECT_EQ(ReadScriptAmount("-2147483648"), std::nullopt);
+  EXPECT_EQ(ReadScriptAmount("-0"), 0u);
   EXPECT_EQ(ReadScriptAmount("3000000000"), 3000000000u);
+  EXPECT_EQ(ReadScriptAmount("4294967295"), 0xFFFFFFFFu);
 }
 
 TEST(ConvertChr, CodesFormsAndScanOrder) {
