@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/testing/test_machine.h"
@@ -265,8 +266,11 @@ TEST_F(EnvironmentChecksTest, IsDiskSpace) {
   }
   // A zero requirement does not even query the drive.
   space.queries = 0;
+  host.lookups.clear();
   EXPECT_TRUE(Outcome::Of(edit->IsDiskSpace("OK, C:, 0")).ok());
   EXPECT_EQ(space.queries, 0);
+  // Each substitution step asks for the separator, though the text has no marker.
+  EXPECT_EQ(host.lookups, (std::vector<std::string>{"AgentType", "AgentType"}));
   // Without a client the answer is computed but has nowhere to go.
   Connect(nullptr);
   EXPECT_TRUE(Outcome::Of(edit->IsDiskSpace("OK, C:, 1")).ok());
