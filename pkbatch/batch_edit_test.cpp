@@ -90,6 +90,45 @@ TEST_F(BatchEditTest, CommandTypesFromTheScriptTexts) {
   PutClient(nullptr);
 }
 
+// Long parameter texts are scanned to their end: only the expanded copy of
+// the text is bounded, never the flags or the syntax check.
+TEST_F(BatchEditTest, CommandTypesOfLongTexts) {
+  FakeHost host;
+  host.flags = {{"%[A]", 2}, {"%[B]", 1}};
+  host.values = {{"%[P]", "PromptUser, V, Text"}};
+  ASSERT_EQ(PutClient(host.unknown()), com::S_OK);
+  const com::WORD syntax = 0xFF91;
+  // The parameter text starts after "-"; a filler puts what follows at its offset.
+  auto at = [](size_t offset, const std::string& rest) {
+    return "Translate, -" + std::string(offset, 'x') + rest;
+  };
+  struct Case {
+    std::string text;
+    com::HRESULT status;
+    int32_t type;
+    com::WORD code;
+  } cases[] = {
+      {at(4093, "%[A]"), com::S_OK, 2, 0},             // the reference spans offset 4095
+      {at(4094, "%[A]"), com::S_OK, 2, 0},             // so does its opening
+      {at(4095, "%[A]"), com::S_OK, 2, 0},
+      {at(5000, "%[B]"), com::S_OK, 1, 0},
+      {at(10, "%[A]") + std::string(5000, 'y') + "%[B]", com::S_OK, 0, 0},
+      {at(4093, "%[A"), com::DISP_E_EXCEPTION, -99, syntax},
+      {at(5000, "%[A"), com::DISP_E_EXCEPTION, -99, syntax},
+      {at(5000, "%[A]") + "%[", com::DISP_E_EXCEPTION, -99, syntax},
+      {"DiscoveryVariable, x, -%[P], " + std::string(5000, 'y') + "%[B]", com::S_OK, 6, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.text.substr(0, 24) + "... (" + std::to_string(c.text.size()) +
+                              " characters) ..." + c.text.substr(c.text.size() - 8);
+    TypeResult r = TypeOf(c.text);
+    EXPECT_EQ(r.status, c.status) << shown;
+    EXPECT_EQ(r.type, c.type) << shown;
+    EXPECT_EQ(r.code, c.code) << shown;
+  }
+  PutClient(nullptr);
+}
+
 TEST_F(BatchEditTest, WithoutClientReferencesDoNotNarrow) {
   EXPECT_EQ(TypeOf("Translate, -%[A]").type, 3);
   EXPECT_EQ(TypeOf("QueryUser, -x").type, 6);

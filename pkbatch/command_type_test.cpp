@@ -11,7 +11,10 @@ using test::FakeHost;
 
 TEST(ExpandReferences, ReplacesAndRescansResolvedValues) {
   FakeHost host;
-  host.values = {{"%[DIR]", "C:\\DIR\\"}, {"%[OUTER]", "%[DIR]\\FILE"}, {"%[SELF]", "%[SELF]"}};
+  host.values = {{"%[DIR]", "C:\\DIR\\"},
+                 {"%[OUTER]", "%[DIR]\\FILE"},
+                 {"%[SELF]", "%[SELF]"},
+                 {"%[OPEN]", "%[DI"}};
   host.flags = {{"%[DIR]", 7}, {"%[OUTER]", 5}};
   struct Case {
     const char* parameters;
@@ -23,6 +26,7 @@ TEST(ExpandReferences, ReplacesAndRescansResolvedValues) {
       {"x, %[OUTER], y", "x, C:\\DIR\\FILE, y", 1},  // nested: 3 & 5 & 7
       {"%[NONE]\\%[DIR]", "%[NONE]\\C:\\DIR\\", 3},  // unresolved stays as written
       {"%[SELF]%[SELF]", "%[SELF]%[SELF]", 3},
+      {"%[OPEN]R]\\FILE", "C:\\DIR\\FILE", 3},  // a value's "%[" closes in the text after it
       {"a]%[ b", nullptr, 0},                           // "%[" without "]"
       {"%[DIR]%[", nullptr, 0},
   };
@@ -64,21 +68,43 @@ TEST(ExpandReferences, CyclesAndGrowthEndAndTheTextStaysInItsBuffer) {
   ASSERT_TRUE(ExpandReferences("%[F]", &full, type, expanded));
   EXPECT_EQ(expanded, std::string(kVariableBufferSize - 1, 'v'));
 
-  // An over-long parameter text is cut to the working text.
+  // The expanded copy of an over-long parameter text keeps its start.
   ASSERT_TRUE(ExpandReferences(std::string(10000, 'p'), nullptr, type, expanded));
-  EXPECT_EQ(expanded.size(), kWorkingTextMax);
+  EXPECT_EQ(expanded, std::string(kWorkingTextMax, 'p'));
 }
 
-TEST(ExpandReferences, ValueThatDoesNotFitLeavesTheReference) {
+TEST(ExpandReferences, ExpandedCopyIsCutButEveryReferenceCounts) {
   FakeHost host;
-  host.values = {{"%[BIG]", std::string(3800, 'b')}};
-  host.flags = {{"%[BIG]", 2}};
-  int32_t type = 3;
-  std::string expanded;
-  std::string text = std::string(200, 't') + "%[BIG]" + "%[BIG]";
-  ASSERT_TRUE(ExpandReferences(text, &host, type, expanded));
-  EXPECT_EQ(expanded, std::string(200, 't') + std::string(3800, 'b') + "%[BIG]");
-  EXPECT_EQ(type, 2);  // both references still narrowed the type
+  host.values = {{"%[BIG]", std::string(3800, 'b')},
+                 {"%[NEST]", "%[BIG]" + std::string(4000, 'n') + "%[C]"},
+                 {"%[A]", "%[B]"},
+                 {"%[B]", "b"},
+                 {"%[Z]", "%[Y]"}};
+  host.flags = {{"%[BIG]", 2}, {"%[C]", 1}, {"%[LAST]", 1}, {"%[Y]", 1}};
+  std::string manyReferences;
+  for (int i = 0; i <= kMaxExpansions; ++i) manyReferences += "%[A]";
+  struct Case {
+    std::string parameters;
+    std::string expanded;
+    int32_t type;
+  } cases[] = {
+      // Both values are inserted; the copy keeps the first 4,095 characters.
+      {std::string(200, 't') + "%[BIG]%[BIG]" + std::string(5000, 'u') + "%[LAST]",
+       std::string(200, 't') + std::string(3895, 'b'), 0},
+      // Inserting BIG would make the values waiting to be scanned outgrow their
+      // buffer: BIG stays as written, and the rest of NEST is still scanned.
+      {"%[NEST]", "%[BIG]" + std::string(4000, 'n') + "%[C]", 0},
+      // The bound on values scanned again leaves no reference of the text, nor
+      // of its values, uncounted.
+      {manyReferences + "%[Z]", std::string(kMaxExpansions + 1, 'b') + "%[Y]", 1},
+  };
+  for (const Case& c : cases) {
+    int32_t type = 3;
+    std::string expanded;
+    ASSERT_TRUE(ExpandReferences(c.parameters, &host, type, expanded));
+    EXPECT_EQ(expanded, c.expanded.substr(0, kWorkingTextMax));
+    EXPECT_EQ(type, c.type) << c.parameters.size();
+  }
 }
 
 }  // namespace

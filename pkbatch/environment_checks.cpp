@@ -1,6 +1,7 @@
 // CBatchEdit's environment checks: MinimumDiskSpace, VerifyFileDateTime and
 // IsDiskSpace.
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "platform/env.h"
@@ -31,11 +32,12 @@ MaybeFailure CBatchEdit::MinimumDiskSpace(const std::string& parameters) {
   size_t comma = text.find(',');
   if (comma == std::string::npos) return FixedError(BATCH_E_SYNTAX);
   const int number = static_cast<unsigned char>(text[0]) - 'A' + 1;
-  const uint32_t required = ReadScriptAmount(AmountAfter(text, comma));
+  const std::optional<uint32_t> required = ReadScriptAmount(AmountAfter(text, comma));
+  if (!required) return FixedError(BATCH_E_DISKSPACE);  // a negative amount is never met
   platform::DiskSpace space;
   // A drive that cannot be queried has no free space.
   const uint64_t free = GetFreeSpace(number, space) ? FreeBytes(space) : 0;
-  if (free < required) return FixedError(BATCH_E_DISKSPACE);
+  if (free < *required) return FixedError(BATCH_E_DISKSPACE);
   return std::nullopt;
 }
 
@@ -65,7 +67,10 @@ MaybeFailure CBatchEdit::IsDiskSpace(const std::string& parameters) {
 
   // Kilobytes required per drive. Each amount is a 32-bit figure, but their
   // sum is kept in 64 bits so that many amounts never wrap to a small one.
+  // A negative amount is never met, so no other amount for its drive can
+  // cancel it.
   std::array<uint64_t, kDriveCount> required{};
+  std::array<bool, kDriveCount> unmeetable{};
   while (!list.empty()) {
     comma = list.find(',');
     if (comma == std::string_view::npos) return FixedError(BATCH_E_SYNTAX);
@@ -78,18 +83,23 @@ MaybeFailure CBatchEdit::IsDiskSpace(const std::string& parameters) {
     size_t semicolon = list.find(';');
     std::string_view amount = list.substr(0, semicolon);
     list = semicolon == std::string_view::npos ? std::string_view{} : list.substr(semicolon + 1);
-    required[drive[0] - 'A'] += ReadScriptAmount(WithoutLeadingBlanks(amount));
+    const std::optional<uint32_t> kilobytes = ReadScriptAmount(WithoutLeadingBlanks(amount));
+    if (kilobytes) {
+      required[drive[0] - 'A'] += *kilobytes;
+    } else {
+      unmeetable[drive[0] - 'A'] = true;
+    }
   }
 
   const char* answer = "True";
   for (int index = 0; index < kDriveCount; ++index) {
-    if (required[index] == 0) continue;
+    if (required[index] == 0 && !unmeetable[index]) continue;
     const char letter = static_cast<char>('A' + index);
     const std::string name = std::string(1, letter) + ":";
     if (IsCdromDrive(letter)) return FormattedError(BATCH_E_CDROMDRIVE, name);
     platform::DiskSpace space;
     if (!GetFreeSpace(index + 1, space)) return FormattedError(BATCH_E_DRIVEACCESS, name);
-    if (required[index] > FreeKilobytes(space)) {
+    if (unmeetable[index] || required[index] > FreeKilobytes(space)) {
       // The drives after this one are not examined.
       answer = "False";
       break;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/testing/test_machine.h"
@@ -97,7 +99,7 @@ TEST_F(EnvironmentChecksTest, MinimumDiskSpace) {
       {"C, 4096001", BATCH_E_DISKSPACE},
       {"C,4096001", 0},             // the character after the comma is skipped unread: 96001
       {"C,1000", 0},                // reads "000"
-      {"C, -1", BATCH_E_DISKSPACE},  // compared unsigned
+      {"C, -1", BATCH_E_DISKSPACE},  // a negative amount is never met
       {"C, 0", 0},
       {"C:\\ANYWHERE, 1", 0},       // only the first character names the drive
       {"Q, 0", 0},                  // a drive that does not exist has no free space
@@ -122,6 +124,42 @@ TEST_F(EnvironmentChecksTest, MinimumDiskSpace) {
   // Without figures from the seam: the real temporary directory.
   space.figures.clear();
   EXPECT_TRUE(Outcome::Of(edit->MinimumDiskSpace("C, 1")).ok());
+}
+
+// A negative amount is never met, however large the drive. Taken as an
+// unsigned 32-bit figure it would ask for under 4 GiB (bytes) or 4 TiB
+// (kilobytes), which large drives have free.
+TEST_F(EnvironmentChecksTest, NegativeAmountFailsOnEveryDrive) {
+  struct Case {
+    char drive;
+    const char* amount;
+    bool enough;
+  } cases[] = {
+      {'F', "-1", false},
+      {'F', "-2147483648", false},
+      {'F', "4194304", true},  // exactly the free kilobytes of F:
+      {'H', "-1", false},
+      {'H', "-2147483648", false},
+      {'H', "4294967295", true},  // the same 32 bits as -1, but meant as a size
+  };
+  for (const Case& c : cases) {
+    const std::string drive(1, c.drive);
+    const std::string minimum = drive + ", " + c.amount;
+    EXPECT_EQ(Outcome::Of(edit->MinimumDiskSpace(minimum)).code, c.enough ? 0 : BATCH_E_DISKSPACE)
+        << minimum;
+    const std::string isDisk = "OK, " + drive + ":, " + c.amount;
+    host.sets.clear();
+    ASSERT_TRUE(Outcome::Of(edit->IsDiskSpace(isDisk)).ok()) << isDisk;
+    ASSERT_EQ(host.sets.size(), 1u) << isDisk;
+    EXPECT_EQ(host.sets[0].value, c.enough ? "True" : "False") << isDisk;
+  }
+  // Other amounts for the same drive neither cancel nor outweigh a negative one.
+  for (const char* parameters : {"OK, H:, -1; H:, 1", "OK, H:, 1; H:, -2147483648"}) {
+    host.sets.clear();
+    ASSERT_TRUE(Outcome::Of(edit->IsDiskSpace(parameters)).ok()) << parameters;
+    ASSERT_EQ(host.sets.size(), 1u) << parameters;
+    EXPECT_EQ(host.sets[0].value, "False") << parameters;
+  }
 }
 
 TEST_F(EnvironmentChecksTest, VerifyFileDateTime) {
@@ -178,7 +216,7 @@ TEST_F(EnvironmentChecksTest, IsDiskSpace) {
       {"OK, C:, 4000", "False", 0, ""},  // divided before the last multiplication
       {"OK, C:, 3000; c:\\temp, 1000", "False", 0, ""},
       {"OK, C:, 4294967295; C:, 2", "False", 0, ""},  // the sum never wraps
-      {"OK, C:, -1", "False", 0, ""},                 // compared unsigned
+      {"OK, C:, -1", "False", 0, ""},                 // a negative amount is never met
       {"OK, C:, 0", "True", 0, ""},
       {"OK, Q:, 0; D:, 0", "True", 0, ""},  // zero counters are not examined
       {"OK, C:,", "True", 0, ""},
@@ -228,8 +266,11 @@ TEST_F(EnvironmentChecksTest, IsDiskSpace) {
   }
   // A zero requirement does not even query the drive.
   space.queries = 0;
+  host.lookups.clear();
   EXPECT_TRUE(Outcome::Of(edit->IsDiskSpace("OK, C:, 0")).ok());
   EXPECT_EQ(space.queries, 0);
+  // Each substitution step asks for the separator, though the text has no marker.
+  EXPECT_EQ(host.lookups, (std::vector<std::string>{"AgentType", "AgentType"}));
   // Without a client the answer is computed but has nowhere to go.
   Connect(nullptr);
   EXPECT_TRUE(Outcome::Of(edit->IsDiskSpace("OK, C:, 1")).ok());

@@ -25,8 +25,10 @@ int64_t ReadScriptNumber(std::string_view text) {
   return magnitude > kScriptNumberMax ? kScriptNumberMax : magnitude;
 }
 
-uint32_t ReadScriptAmount(std::string_view text) {
-  return static_cast<uint32_t>(ReadScriptNumber(text));
+std::optional<uint32_t> ReadScriptAmount(std::string_view text) {
+  const int64_t number = ReadScriptNumber(text);
+  if (number < 0) return std::nullopt;
+  return static_cast<uint32_t>(number);
 }
 
 }  // namespace pkbatch

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace pkbatch {
@@ -18,8 +19,9 @@ constexpr int64_t kScriptNumberMax = UINT32_MAX;
 
 int64_t ReadScriptNumber(std::string_view text);
 
-// The number as a 32-bit unsigned amount (a negative number becomes a large
-// amount, as a signed 32-bit figure compared unsigned would).
-uint32_t ReadScriptAmount(std::string_view text);
+// The number as a 32-bit amount of bytes or kilobytes; nothing for a
+// negative number, which no drive can satisfy. (Taken as unsigned, -1 would
+// ask for just under 4 GiB or 4 TiB, which large drives have free.)
+std::optional<uint32_t> ReadScriptAmount(std::string_view text);
 
 }  // namespace pkbatch

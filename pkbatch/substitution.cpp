@@ -29,8 +29,9 @@ char GetPathSeparator(IScriptVariables* variables) {
 }
 
 MaybeFailure ExpandVariables(IScriptVariables* variables, std::string& text) {
-  if (!FindMarker(text, MarkerKind::kVariable).found()) return std::nullopt;
+  // Asked first, markers or not: a host may count on the "AgentType" lookup.
   const char separator = GetPathSeparator(variables);
+  if (!FindMarker(text, MarkerKind::kVariable).found()) return std::nullopt;
   const std::string_view input = text;
   std::string output;
   size_t pos = 0;
@@ -55,8 +56,8 @@ MaybeFailure ExpandVariables(IScriptVariables* variables, std::string& text) {
 
 MaybeFailure ResolveMapToLetter(IScriptVariables* variables, IPathMapping* mapping,
                                 const std::string& localName, std::string& text) {
+  const char separator = GetPathSeparator(variables);  // asked first, as above
   if (!FindMarker(text, MarkerKind::kMapToLetter).found()) return std::nullopt;
-  const char separator = GetPathSeparator(variables);
   const std::string_view input = text;
   std::string output;
   size_t pos = 0;

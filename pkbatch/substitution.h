@@ -13,6 +13,8 @@
 namespace pkbatch {
 
 // A backslash, or a colon when the host's "AgentType" names a "MAC" agent.
+// Both substitution steps ask for it before anything else, whatever the
+// text holds.
 char GetPathSeparator(IScriptVariables* variables);
 
 // Replaces every reference by its value; values are not scanned again. A

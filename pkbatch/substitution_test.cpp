@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pkbatch/chr_codes.h"
 #include "pkbatch/testing/fake_host.h"
 #include "pkbatch/script_number.h"
@@ -21,8 +24,11 @@ TEST(ScriptNumber, ReadsLikeTheScriptsExpect) {
       {"-2147483648", INT32_MIN}, {"-99999999999", kScriptNumberMin},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ReadScriptNumber(text), value) << text;
-  EXPECT_EQ(ReadScriptAmount("-1"), 0xFFFFFFFFu);
+  EXPECT_EQ(ReadScriptAmount("-1"), std::nullopt);
+  EXPECT_EQ(ReadScriptAmount("-2147483648"), std::nullopt);
+  EXPECT_EQ(ReadScriptAmount("-0"), 0u);
   EXPECT_EQ(ReadScriptAmount("3000000000"), 3000000000u);
+  EXPECT_EQ(ReadScriptAmount("4294967295"), 0xFFFFFFFFu);
 }
 
 TEST(ConvertChr, CodesFormsAndScanOrder) {
@@ -157,6 +163,40 @@ TEST(ResolveMapToLetter, MarkersSeparatorsAndFailures) {
   ASSERT_TRUE(f);
   EXPECT_FALSE(f->exception);
   EXPECT_EQ(f->status, com::DISP_E_EXCEPTION);
+}
+
+// Both steps ask the host for the separator before anything else, markers
+// or not: a host may count on seeing the "AgentType" lookup.
+TEST(Substitution, SeparatorIsLookedUpFirstWithOrWithoutMarkers) {
+  using Step = MaybeFailure (*)(FakeHost&, std::string&);
+  const Step expand = [](FakeHost& host, std::string& text) {
+    return ExpandVariables(&host, text);
+  };
+  const Step map = [](FakeHost& host, std::string& text) {
+    return ResolveMapToLetter(&host, &host, "WS", text);
+  };
+  struct Case {
+    Step step;
+    const char* text;
+    const char* expected;
+    std::vector<std::string> lookups;
+  } cases[] = {
+      {expand, "", "", {"AgentType"}},
+      {expand, "plain, MapToLetter$(\\\\S\\V)", "plain, MapToLetter$(\\\\S\\V)", {"AgentType"}},
+      {expand, "%[A]\\x", "alpha\\x", {"AgentType", "%[A]"}},
+      {map, "", "", {"AgentType"}},
+      {map, "plain, %[A]", "plain, %[A]", {"AgentType"}},
+      {map, "MapToLetter$(\\\\S\\V)\\x", "F:\\x", {"AgentType"}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.values = {{"%[A]", "alpha"}};
+    host.toLetter = {{"\\\\S\\V", "F:\\"}};
+    std::string text = c.text;
+    EXPECT_FALSE(c.step(host, text)) << c.text;
+    EXPECT_EQ(text, c.expected) << c.text;
+    EXPECT_EQ(host.lookups, c.lookups) << c.text;
+  }
 }
 
 TEST(Substitution, HostBuffersAreNeverOverrun) {
