@@ -1,5 +1,5 @@
 // Arbitrary bytes as a hive file: reading must fail cleanly or give a tree
-// that can be written back and read again.
+// that can be written back (only a full disk may refuse it) and read again.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<platform::hive::Key> tree;
   if (platform::hive::ReadHiveFile(input, tree) == platform::kErrorSuccess) {
-    if (platform::hive::WriteHiveFile(*tree, output, platform::hive::WriteMode::kReplace) ==
-        platform::kErrorSuccess) {
+    const platform::WinError written =
+        platform::hive::WriteHiveFile(*tree, output, platform::hive::WriteMode::kReplace);
+    // We accepted a hive whose changes could not be saved.
+    if (written != platform::kErrorSuccess && written != platform::kErrorDiskFull) std::abort();
+    if (written == platform::kErrorSuccess) {
       std::unique_ptr<platform::hive::Key> again;
       // We wrote a hive we cannot read.
       if (platform::hive::ReadHiveFile(output, again) != platform::kErrorSuccess) std::abort();

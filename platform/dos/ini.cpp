@@ -19,7 +19,10 @@ struct Line {
   std::string_view value;  // key value, trimmed and unquoted
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Windows trims names and values in the file of spaces, tabs and vertical
+// tabs, but the caller's section and key names, and the end of the
+// default, of spaces only: "\tName" finds no "[Name]".
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -27,9 +30,14 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+std::string_view TrimSpacesRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
+}
+
+std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return TrimSpacesRight(s);
 }
 
 std::string_view Unquote(std::string_view s) {
@@ -123,14 +131,15 @@ bool FindKey(std::string_view content, const SectionRange& range, std::string_vi
   return false;
 }
 
-// Collects distinct names (ignoring case) as "a\0b\0", no further than
-// the caller's buffer can show.
+// Collects names as "a\0b\0", one for each line as Windows lists them (a
+// name on two lines is listed twice), no further than the caller's buffer
+// can show.
 class NameList {
  public:
   explicit NameList(uint32_t size) : limit_(size) {}
   bool full() const { return list_.size() + 1 > limit_; }
   void Add(std::string_view name) {
-    if (full() || !seen_.insert(ToUpper1252(name)).second) return;
+    if (full()) return;
     list_.append(name);
     list_.push_back('\0');
   }
@@ -139,7 +148,6 @@ class NameList {
  private:
   size_t limit_;
   std::string list_;
-  std::unordered_set<std::string> seen_;
 };
 
 // Copies a list, ending it with an extra NUL. When it does not fit, it is
@@ -179,7 +187,8 @@ bool LookUp(std::string_view content, std::string_view section, std::string_view
             std::string_view& value) {
   SectionRange range;
   Line line;
-  if (!FindSection(content, Trim(section), range) || !FindKey(content, range, Trim(key), line)) {
+  if (!FindSection(content, TrimSpaces(section), range) ||
+      !FindKey(content, range, TrimSpaces(key), line)) {
     return false;
   }
   value = line.value;
@@ -227,7 +236,7 @@ uint32_t GetString(std::string_view content, const char* section, const char* ke
   if (key == nullptr) {
     NameList names(size);
     SectionRange range;
-    if (FindSection(content, Trim(section), range)) {
+    if (FindSection(content, TrimSpaces(section), range)) {
       size_t pos = range.body;
       Line line;
       while (!names.full() && pos < range.end && ReadLine(content, pos, line)) {
@@ -238,7 +247,7 @@ uint32_t GetString(std::string_view content, const char* section, const char* ke
   }
   std::string_view value;
   if (LookUp(content, section, key, value)) return CopyString(value, buffer, size);
-  return CopyString(TrimRight(defaultValue ? defaultValue : ""), buffer, size);
+  return CopyString(TrimSpacesRight(defaultValue ? defaultValue : ""), buffer, size);
 }
 
 uint32_t GetInt(std::string_view content, const char* section, const char* key, int defaultValue) {
@@ -264,7 +273,7 @@ std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view co
                                                              std::string_view section) {
   std::vector<std::pair<std::string, std::string>> keys;
   SectionRange range;
-  if (!FindSection(content, Trim(section), range)) return keys;
+  if (!FindSection(content, TrimSpaces(section), range)) return keys;
   std::unordered_set<std::string> seen;
   size_t pos = range.body;
   Line line;

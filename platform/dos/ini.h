@@ -12,11 +12,14 @@
 namespace platform::ini {
 
 // Null `section` lists the section names, null `key` the keys of the
-// section (NUL-separated, ending with an extra NUL). Returns the number of
-// characters copied, without the final terminator.
+// section (NUL-separated, ending with an extra NUL; a name on two lines is
+// listed twice). Returns the number of characters copied, without the final
+// terminator.
 uint32_t GetString(std::string_view content, const char* section, const char* key,
                    const char* defaultValue, char* buffer, uint32_t size);
 
+// The value's leading decimal digits with an optional sign, wrapping at 32
+// bits; the default when the key is missing or its value empty.
 uint32_t GetInt(std::string_view content, const char* section, const char* key, int defaultValue);
 
 // The keys of the section, in file order, each with the value GetString

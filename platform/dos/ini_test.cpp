@@ -60,7 +60,7 @@ TEST(IniGetString, KeysValuesAndDefaults) {
   const Lookup cases[] = {
       {"Palimar", "ProductDir", "", "C:\\PALIMAR"},
       {"PALIMAR", "productdir", "", "C:\\PALIMAR"},           // case-insensitive
-      {"  Palimar ", " ProductDir\t", "", "C:\\PALIMAR"},     // names trimmed
+      {"  Palimar ", " ProductDir  ", "", "C:\\PALIMAR"},     // names trimmed
       {"Palimar", "Quoted", "", "  spaced  "},                // quotes keep inner blanks
       {"Palimar", "Single", "", " x "},
       {"Palimar", "Mismatched", "", "\"abc'"},
@@ -76,7 +76,7 @@ TEST(IniGetString, KeysValuesAndDefaults) {
       {"Spaced Section", "k", "", "1"},
       {"CAF\xC9", "\xE9t\xE9", "", "summer"},                  // 1252 case folding
       {"Palimar", "Late", "dflt", "dflt"},                     // first section wins
-      {"Palimar", "Missing", "dflt  \t ", "dflt"},             // default's trailing blanks go
+      {"Palimar", "Missing", "dflt  ", "dflt"},                // default's trailing spaces go
       {"Palimar", "Missing", "  lead", "  lead"},
       {"Palimar", "Missing", nullptr, ""},
       {"Nowhere", "ProductDir", "dflt", "dflt"},
@@ -131,25 +131,28 @@ std::string GetList(std::string_view content, const char* section, uint32_t size
   return out;
 }
 
-TEST(IniGetString, KeyAndSectionLists) {
-  const std::string content = "[A]\r\none=1\r\nTwo=2\r\nONE=3\r\n;x=y\r\nbare\r\n[B]\r\n[a]\r\nthree=3\r\n";
+TEST(IniGetString, KeyAndSectionListsShowEveryLine) {
+  // Windows lists a name once for each line that carries it.
+  const std::string content =
+      "[A]\r\none=1\r\nTwo=2\r\nONE=3\r\n;x=y\r\nbare\r\none=4\r\n[B]\r\n[a]\r\nthree=3\r\n";
   struct {
     const char* section;
     uint32_t size;
     std::string expected;  // the whole buffer, '|' for NUL
     uint32_t result;
   } cases[] = {
-      {"a", 10, "one|Two||#", 8},      // fits, duplicates once, one byte spare
-      {"a", 9, "one|Two||", 8},        // fits exactly
-      {"a", 8, "one|Tw||", 6},         // cut to size-2, two NULs
+      {"a", 18, "one|Two|ONE|one||#", 16},  // fits, one byte spare; the first [A] only
+      {"a", 17, "one|Two|ONE|one||", 16},   // fits exactly
+      {"a", 16, "one|Two|ONE|on||", 14},    // cut to size-2, two NULs
       {"a", 5, "one||", 3},
       {"a", 4, "on||", 2},
       {"a", 2, "||", 0},
       {"a", 1, "|", 0},
-      {"B", 4, "||##", 0},             // section without keys
+      {"B", 4, "||##", 0},                  // section without keys
       {"Missing", 4, "||##", 0},
-      {nullptr, 7, "A|B||##", 4},      // sections, duplicates once
-      {nullptr, 5, "A|B||", 4},
+      {nullptr, 8, "A|B|a||#", 6},          // sections, the repeated one too
+      {nullptr, 7, "A|B|a||", 6},
+      {nullptr, 6, "A|B|||", 4},
       {nullptr, 4, "A|||", 2},
   };
   for (const auto& c : cases) {
@@ -169,7 +172,7 @@ TEST(IniReadSection, KeysInFileOrderWithTheValuesGetStringGives) {
       {"Indented Key", "v"},        {"Dup", "first"},          {"Inner", "a=b"},
       {"Tab", "t"},
   };
-  EXPECT_EQ(ReadSection(kSample, " PALIMAR\t"), palimar);
+  EXPECT_EQ(ReadSection(kSample, " PALIMAR  "), palimar);
   for (const auto& [key, value] : ReadSection(kSample, "Palimar")) {
     EXPECT_EQ(Get(kSample, "Palimar", key.c_str(), "dflt"), value) << key;
   }
@@ -181,11 +184,16 @@ TEST(IniReadSection, KeysInFileOrderWithTheValuesGetStringGives) {
   EXPECT_EQ(ReadSection("", "S"), Keys{});
 }
 
+// Windows' answers where they are published: the conformance table of
+// GetPrivateProfileInt (sign, wrap, digits up to the first other character)
+// and the documented "102abc" gives 102. Nothing published shows a base
+// prefix being read, so "0x1F" is a 0 followed by other characters.
 TEST(IniGetInt, ParsesLeadingDecimalWithWrap) {
   const std::string content =
       "[N]\nplain=42\nneg=-17\nplus=+8\nspaced=  12  \nquoted=\"7\"\ntail=12abc\n"
       "word=abc\nhex=0x1F\nbig=4294967297\nmax=2147483647\nmin=-2147483648\nempty=\n"
-      "sign=-\n";
+      "sign=-\nminus1=-1\nwrap0=4294967296\nnegbig=-4294967297\nmid=42A94967297\n"
+      "lead=B4294967297\ndoc=102abc\nvtab=\v9\v\n";
   struct {
     const char* key;
     int defaultValue;
@@ -204,6 +212,13 @@ TEST(IniGetInt, ParsesLeadingDecimalWithWrap) {
       {"min", 5, 0x80000000u},
       {"empty", 5, 5},
       {"sign", 5, 0},
+      {"minus1", 1, 4294967295u},
+      {"wrap0", 1, 0},
+      {"negbig", 1, 4294967295u},
+      {"mid", 1, 42},
+      {"lead", 1, 0},
+      {"doc", 1, 102},
+      {"vtab", 1, 9},
       {"missing", -3, static_cast<uint32_t>(-3)},
   };
   for (const auto& c : cases) {
@@ -211,6 +226,67 @@ TEST(IniGetInt, ParsesLeadingDecimalWithWrap) {
     EXPECT_EQ(GetInt(content, "n", c.key, c.defaultValue), c.expected);
   }
   EXPECT_EQ(GetInt("", "n", "plain", 9), 9u);
+  EXPECT_EQ(GetInt(content, nullptr, "plain", -1), 4294967295u);
+  EXPECT_EQ(GetInt(content, "n", nullptr, 1), 1u);
+}
+
+// How Windows reads a header: the name ends at the first ']', the ']' may
+// be missing, nothing after it counts, and without the '[' there is none.
+TEST(IniGetString, SectionHeadersAsWindowsReadsThem) {
+  const Lookup cases[] = {
+      {"sec", "k", "dflt", "v"},
+      {"sec]whoops", "k", "dflt", "dflt"},
+  };
+  const std::string closedTwice = "[sec]whoops]\r\nk=v\r\n";
+  for (const Lookup& c : cases) {
+    SCOPED_TRACE(c.section);
+    EXPECT_EQ(Get(closedTwice, c.section, c.key, c.defaultValue), c.expected);
+  }
+  struct {
+    const char* what;
+    std::string content;
+    std::string expected;  // of [sec] k
+  } files[] = {
+      {"no closing bracket", "[sec   \r\nk=v\r\n", "v"},
+      {"no opening bracket", "sec]\r\nk=v\r\n", "dflt"},
+      {"key after the bracket", "[sec]k=v\r\n", "dflt"},
+      {"blanks inside the brackets", "[ \t\vsec \t\v]\r\nk=v\r\n", "v"},
+      {"blanks before the bracket", " \t\v[sec]\r\nk=v\r\n", "v"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    EXPECT_EQ(Get(f.content, "sec", "k", "dflt"), f.expected);
+  }
+}
+
+// Names and values in the file lose spaces, tabs and vertical tabs at both
+// ends; the caller's names lose spaces only, and the default only its
+// trailing spaces.
+TEST(IniGetString, TrimsAsWindowsDoes) {
+  const std::string content =
+      "[sec]\r\n"
+      " \t\vkey \t\v= \t\vvalue \t\v\r\n"
+      "\vvt\v=\vx\v\r\n";
+  const Lookup cases[] = {
+      {"sec", "key", "dflt", "value"},
+      {"sec", "vt", "dflt", "x"},
+      {"  sec  ", "  key  ", "dflt", "value"},
+      {"\tsec", "key", "dflt", "dflt"},
+      {"\vsec", "key", "dflt", "dflt"},
+      {"sec", "key\t", "dflt", "dflt"},
+      {"sec", "key\v", "dflt", "dflt"},
+      {"sec", "\tkey", "dflt", "dflt"},
+      {"sec", "missing", "  dflt  ", "  dflt"},
+      {"sec", "missing", "\tdflt\t", "\tdflt\t"},
+      {"sec", "missing", "\vdflt\v", "\vdflt\v"},
+      {"sec", "missing", "dflt \t ", "dflt \t"},
+  };
+  for (const Lookup& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.defaultValue);
+    EXPECT_EQ(Get(content, c.section, c.key, c.defaultValue), c.expected);
+  }
+  uint32_t n = 0;
+  EXPECT_EQ(GetList(content, "sec", 16, &n), std::string("key|vt||########", 16));
 }
 
 TEST(IniHostileContent, NeverCrashesOrOverruns) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -63,6 +64,9 @@ class HiveReader {
 
     CPtr<hive_node_h> children(hivex_node_children(h_, node));
     if (!children) return kErrorBadDatabase;
+    // Counts and sizes beyond the writer's limits are refused before the
+    // work of reading them; CheckHiveLimits sees the rest.
+    if (CountOf(children.get()) > kMaxSubKeysPerKey) return kErrorBadDatabase;
     for (hive_node_h* c = children.get(); *c; ++c) {
       errno = 0;
       CPtr<char> name(hivex_node_name(h_, *c));
@@ -80,6 +84,7 @@ class HiveReader {
   WinError ReadValues(hive_node_h node, Key& into) {
     CPtr<hive_value_h> values(hivex_node_values(h_, node));
     if (!values) return kErrorBadDatabase;
+    if (CountOf(values.get()) > kMaxValuesPerKey) return kErrorBadDatabase;
     for (hive_value_h* v = values.get(); *v; ++v) {
       errno = 0;
       CPtr<char> key(hivex_value_key(h_, *v));
@@ -91,12 +96,20 @@ class HiveReader {
       hive_type* typeOut = reinterpret_cast<hive_type*>(&type);
       size_t length = 0;
       if (hivex_value_type(h_, *v, typeOut, &length) != 0) return kErrorBadDatabase;
+      if (length > kMaxValueDataBytes) return kErrorBadDatabase;
       if (!Spend(fileName.size() + length)) return kErrorBadDatabase;
       CPtr<char> data(hivex_value_value(h_, *v, typeOut, &length));
       if (!data && length != 0) return kErrorBadDatabase;
       into.AppendValue(Value{Utf8ToAnsi(fileName), fileName, type, std::string(data ? data.get() : "", length)});
     }
     return kErrorSuccess;
+  }
+
+  template <typename Handle>
+  static size_t CountOf(const Handle* list) {
+    size_t n = 0;
+    while (list[n]) ++n;
+    return n;
   }
 
   bool Spend(uint64_t bytes) {
@@ -154,16 +167,44 @@ WinError AddContent(hive_h* h, hive_node_h node, const Key& key) {
   return kErrorSuccess;
 }
 
+bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+// hivex finds a subkey by its name compared without regard to ASCII case,
+// and refuses to add one it finds.
+bool SubKeyNamesClash(const Key& key) {
+  std::vector<std::string> names;
+  names.reserve(key.subKeys().size());
+  for (const auto& sub : key.subKeys()) {
+    std::string folded = sub->fileName();
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    names.push_back(std::move(folded));
+  }
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
 WinError CheckLimits(const Key& key, int depth) {
   if (depth > kMaxKeyDepth || key.subKeys().size() > kMaxSubKeysPerKey ||
       key.values().size() > kMaxValuesPerKey) {
     return kErrorInvalidParameter;
   }
+  // A NUL would cut the name hivex is given.
   for (const Value& v : key.values()) {
-    if (v.data.size() > kMaxValueDataBytes || v.name.size() > kMaxValueNameChars) return kErrorInvalidParameter;
+    if (v.data.size() > kMaxValueDataBytes || v.name.size() > kMaxValueNameChars ||
+        HasNul(v.fileName)) {
+      return kErrorInvalidParameter;
+    }
   }
   for (const auto& sub : key.subKeys()) {
-    if (sub->name().size() > kMaxKeyNameChars) return kErrorInvalidParameter;
+    if (sub->name().size() > kMaxKeyNameChars || sub->fileName().empty() ||
+        HasNul(sub->fileName())) {
+      return kErrorInvalidParameter;
+    }
+  }
+  if (SubKeyNamesClash(key)) return kErrorInvalidParameter;
+  for (const auto& sub : key.subKeys()) {
     if (WinError rc = CheckLimits(*sub, depth + 1)) return rc;
   }
   return kErrorSuccess;
@@ -224,6 +265,7 @@ WinError ReadHiveFile(const std::string& path, std::unique_ptr<Key>& root) {
   // Text grows to at most twice its size in UTF-8; everything else is copied as is.
   HiveReader reader(h.get(), 2 * static_cast<uint64_t>(st.st_size) + (1u << 20));
   if (WinError rc = reader.Read(top, *tree, 0)) return rc;
+  if (CheckHiveLimits(*tree) != kErrorSuccess) return kErrorBadDatabase;
   root = std::move(tree);
   return kErrorSuccess;
 }

@@ -20,15 +20,21 @@ namespace platform::hive {
 // 1,000,000 bytes (4 of them the cell's size), copies a key's whole subkey
 // list each time it adds a subkey (so a hive grows with the square of the
 // widest key), and reads back no more than about 110,000 values of a key.
-// hivex leaves a key damaged when a write fails half-way, so everything is
-// checked against these before hivex sees it.
+// It takes names as C strings and refuses an empty key name or a second
+// subkey whose name differs only in ASCII case. hivex leaves a key damaged
+// when a write fails half-way, so everything is checked against these
+// before hivex sees it. Hives written elsewhere can hold more (a larger
+// value as "big data", any number of subkeys), and such a hive is refused
+// when it is read: accepting it would accept changes that could never be
+// written back.
 constexpr uint32_t kMaxValueDataBytes = 999996;  // as stored: text in UTF-16
 constexpr size_t kMaxSubKeysPerKey = 1024;
 constexpr size_t kMaxValuesPerKey = 16384;
 constexpr size_t kMaxKeyNameChars = 255;
 constexpr size_t kMaxValueNameChars = 16383;
 
-// Reads the hive at `path` (UTF-8 Linux path) into `root`.
+// Reads the hive at `path` (UTF-8 Linux path) into `root`. A hive beyond the
+// limits above is kErrorBadDatabase, so whatever is read can be written.
 WinError ReadHiveFile(const std::string& path, std::unique_ptr<Key>& root);
 
 enum class WriteMode {

@@ -86,6 +86,21 @@ TEST_F(HiveFileTest, ContentBeyondWhatHivexStoresIsRefusedBeforeWriting) {
          Key* at = &k;
          for (int i = 0; i <= kMaxKeyDepth; ++i) at = &at->AddSubKey(std::make_unique<Key>("d", "d"));
        }},
+      // hivex takes names as C strings and refuses an empty one or a second
+      // subkey it finds by name; a name cut at a NUL would change silently.
+      {"empty key name", [](Key& k) { k.AddSubKey(std::make_unique<Key>("", "")); }},
+      {"NUL in a key name",
+       [](Key& k) {
+         k.AddSubKey(std::make_unique<Key>(std::string("a\0b", 3), std::string("a\0b", 3)));
+       }},
+      {"NUL in a value name",
+       [](Key& k) {
+         k.AppendValue(Value{std::string("a\0b", 3), std::string("a\0b", 3), 1, ""});
+       }},
+      {"subkeys alike but for ASCII case", [](Key& k) {
+         k.AddSubKey(std::make_unique<Key>("Twin", "Twin"));
+         k.AddSubKey(std::make_unique<Key>("TWIN", "TWIN"));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

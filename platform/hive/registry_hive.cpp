@@ -169,8 +169,10 @@ WinError HiveRegistry::Refresh(RootHive& hive) {
     rc = kErrorSuccess;
   }
   hive.tree = std::move(tree);
-  // A root file that is not a readable hive is a damaged registry; it is
-  // left as it is, and the root refuses service rather than replacing it.
+  // A root file that is not a readable hive is a damaged registry, and so
+  // is one holding more than the writer can store again (ReadHiveFile
+  // refuses it, since no change to it could be saved); it is left as it
+  // is, and the root refuses service rather than replacing it.
   hive.status = rc == kErrorNotRegistryFile ? kErrorBadDatabase : rc;
   hive.stamp = stamp;
   hive.current = true;

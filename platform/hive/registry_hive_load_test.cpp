@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "platform/hive/hive_file.h"
 #include "platform/hive/registry_hive.h"
+#include "platform/testing/foreign_hive.h"
 #include "platform/testing/registry_test_support.h"
 
 namespace platform {
@@ -31,6 +34,102 @@ std::string GetText(Registry& reg, RegKey parent, const std::string& path, const
   if (rc != kErrorSuccess) return "query failed " + std::to_string(rc);
   if (closed != kErrorSuccess) return "close failed " + std::to_string(closed);
   return std::string(buffer, size ? size - 1 : 0);
+}
+
+// Names, types and each value's size and hash, depth first: enough to tell
+// whether a write kept a tree whole.
+void AppendShape(const hive::Key& key, std::string& out) {
+  out += "[" + key.fileName();
+  for (const hive::Value& v : key.values()) {
+    out += " " + v.fileName + ":" + std::to_string(v.type) + ":" + std::to_string(v.data.size()) +
+           ":" + std::to_string(std::hash<std::string>()(v.data));
+  }
+  for (const auto& sub : key.subKeys()) AppendShape(*sub, out);
+  out += "]";
+}
+
+std::string ShapeOf(const std::unique_ptr<hive::Key>& tree) {
+  std::string shape;
+  AppendShape(*tree, shape);
+  return shape;
+}
+
+// The edits a hive that was accepted must keep: a value and a subkey below its top.
+WinError EditTop(Registry& reg, RegKey top) {
+  if (WinError rc = SetText(reg, top, "Edited", "yes")) return rc;
+  RegKey added;
+  if (WinError rc = reg.CreateKey(top, "Added", added)) return rc;
+  return reg.CloseKey(added);
+}
+
+// The file's tree less the edits of EditTop, or what is wrong with it.
+std::string ShapeWithoutEdits(const std::string& path) {
+  std::unique_ptr<hive::Key> tree;
+  if (WinError rc = hive::ReadHiveFile(path, tree)) return "unreadable " + std::to_string(rc);
+  if (!tree->DeleteValue("Edited") || !tree->RemoveSubKey("Added")) return "edits lost";
+  return ShapeOf(tree);
+}
+
+// Hives another tool wrote, each at or just beyond a limit of our writer.
+// One beyond is refused when read; one at the limit keeps every edit.
+struct ForeignCase {
+  const char* what;
+  std::function<std::string(const std::string& path)> make;  // "" or what failed
+  bool kept;
+};
+
+test::ForeignKey ForeignWithSubKeys(size_t count) {
+  test::ForeignKey wide{"Wide", {}, {}};
+  for (size_t i = 0; i < count; ++i) {
+    wide.subKeys.push_back(test::ForeignKey{"Sub" + std::to_string(10000 + i), {}, {}});
+  }
+  return test::ForeignKey{"ROOT", {}, {wide}};
+}
+
+test::ForeignKey ForeignWithValues(std::vector<test::ForeignValue> values) {
+  return test::ForeignKey{"ROOT", {}, {test::ForeignKey{"Data", std::move(values), {}}}};
+}
+
+test::ForeignValue ForeignBigValue(size_t size) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 % 251);
+  return test::ForeignValue{"Big", kRegBinary, std::move(data), true};
+}
+
+std::vector<ForeignCase> ForeignCases() {
+  auto write = [](test::ForeignKey root) {
+    return [root = std::move(root)](const std::string& path) {
+      return test::WriteForeignHive(path, root);
+    };
+  };
+  std::vector<test::ForeignValue> manyValues;
+  for (size_t i = 0; i <= hive::kMaxValuesPerKey; ++i) {
+    manyValues.push_back(test::ForeignValue{"v" + std::to_string(i), kRegDword, "\1\0\0\0", false});
+  }
+  return {
+      {"1,024 subkeys of one key", write(ForeignWithSubKeys(hive::kMaxSubKeysPerKey)), true},
+      {"1,025 subkeys of one key", write(ForeignWithSubKeys(hive::kMaxSubKeysPerKey + 1)), false},
+      {"big data of the largest size",
+       write(ForeignWithValues({ForeignBigValue(hive::kMaxValueDataBytes)})), true},
+      {"big data one byte larger",
+       write(ForeignWithValues({ForeignBigValue(hive::kMaxValueDataBytes + 1)})), false},
+      {"16,385 values of one key", write(ForeignWithValues(manyValues)), false},
+      {"a value name of 16,384 characters",
+       write(ForeignWithValues(
+           {{std::string(hive::kMaxValueNameChars + 1, 'n'), kRegSz, "", false}})),
+       false},
+      {"a key name of 256 characters",
+       write(
+           test::ForeignKey{"ROOT", {}, {{std::string(hive::kMaxKeyNameChars + 1, 'k'), {}, {}}}}),
+       false},
+      {"two subkeys named alike but for case",
+       [](const std::string& path) {
+         std::string failed =
+             test::WriteForeignHive(path, {"ROOT", {}, {{"Twin", {}, {}}, {"Twix", {}, {}}}});
+         return failed.empty() ? test::RenameForeignKey(path, {"Twix"}, "TWIN") : failed;
+       },
+       false},
+  };
 }
 
 class HiveLoadTest : public ::testing::Test {
@@ -179,6 +278,71 @@ TEST_F(HiveLoadTest, HiveCallsReportTheWindowsErrors) {
   EXPECT_EQ(reg_->EnumKey(kHkeyLocalMachine, 1, name), kErrorNoMoreItems);
   EXPECT_EQ(reg_->LoadKey(kHkeyLocalMachine, "X", kHive), kErrorSuccess);
   EXPECT_EQ(reg_->UnLoadKey(kHkeyLocalMachine, "x"), kErrorSuccess);
+}
+
+// A foreign hive is either refused or written back whole with the edits.
+TEST_F(HiveLoadTest, AForeignHiveIsRefusedAtLoadUnlessItsEditsCanBeWrittenBack) {
+  const std::string file = dir_.path() + "/store/FOREIGN.DAT";
+  for (const ForeignCase& c : ForeignCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.make(file), "");
+    const std::string bytes = test::ReadFileBytes(file);
+    std::unique_ptr<hive::Key> before;
+    if (c.kept) {
+      ASSERT_EQ(hive::ReadHiveFile(file, before), kErrorSuccess);
+    }
+
+    auto reg = OpenRegistry(dir_.path());
+    auto loadEditUnload = [&]() -> std::string {
+      if (WinError rc = reg->LoadKey(kHkeyLocalMachine, "Foreign", "C:\\store\\FOREIGN.DAT")) {
+        return "refused " + std::to_string(rc);
+      }
+      RegKey top;
+      if (WinError rc = reg->OpenKey(kHkeyLocalMachine, "Foreign", kKeyAllAccess, top)) {
+        return "open " + std::to_string(rc);
+      }
+      if (WinError rc = EditTop(*reg, top)) return "edit " + std::to_string(rc);
+      if (WinError rc = reg->CloseKey(top)) return "close " + std::to_string(rc);
+      if (WinError rc = reg->UnLoadKey(kHkeyLocalMachine, "Foreign")) {
+        return "unload " + std::to_string(rc);
+      }
+      return "kept";
+    };
+    EXPECT_EQ(loadEditUnload(), c.kept ? "kept" : "refused " + std::to_string(kErrorBadDatabase));
+    if (c.kept) {
+      EXPECT_EQ(ShapeWithoutEdits(file), ShapeOf(before));
+    } else {
+      EXPECT_EQ(test::ReadFileBytes(file), bytes);
+      RegKey key;
+      EXPECT_EQ(reg->OpenKey(kHkeyLocalMachine, "Foreign", kKeyRead, key), kErrorFileNotFound);
+    }
+  }
+}
+
+TEST_F(HiveLoadTest, AForeignRootFileIsRefusedUnlessItsEditsCanBeWrittenBack) {
+  const std::string file = reg_->RootHivePath(kHkeyLocalMachine);
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  for (const ForeignCase& c : ForeignCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.make(file), "");
+    const std::string bytes = test::ReadFileBytes(file);
+    std::unique_ptr<hive::Key> before;
+    if (c.kept) {
+      ASSERT_EQ(hive::ReadHiveFile(file, before), kErrorSuccess);
+    }
+
+    auto reg = OpenRegistry(dir_.path());
+    WinError edited = EditTop(*reg, kHkeyLocalMachine);
+    EXPECT_EQ(edited, c.kept ? kErrorSuccess : kErrorBadDatabase);
+    if (c.kept) {
+      EXPECT_EQ(ShapeWithoutEdits(file), ShapeOf(before));
+    } else {
+      // Reads are refused too, and the file is left as it was.
+      RegKeyInfo info;
+      EXPECT_EQ(reg->QueryInfoKey(kHkeyLocalMachine, info), kErrorBadDatabase);
+      EXPECT_EQ(test::ReadFileBytes(file), bytes);
+    }
+  }
 }
 
 }  // namespace
