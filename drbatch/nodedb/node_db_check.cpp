@@ -1,5 +1,6 @@
 #include "drbatch/nodedb/node_db_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -49,6 +50,14 @@ std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""
 struct RecordEntry {
   uint32_t pos;
   NodeRecord record;
+  bool pointedAt = false;  // a slot of some index holds its key
+};
+
+// One index while it is checked; the figures go to the report at the end.
+struct CheckedIndex {
+  const IndexFile* file;
+  NodeIndexFigures figures;
+  std::unique_ptr<CNodeIndex> index;
 };
 
 class Checker {
@@ -78,7 +87,22 @@ class Checker {
     report_.dataEnd = db.GetDataEnd();
     report_.extraCount = static_cast<uint32_t>(db.GetExtra().size());
     if (!ReadRecords(db)) return;
-    for (const IndexFile& indexFile : kIndexFiles) CheckIndex(db, indexFile);
+    // All slots first: whether any index holds a nameless record decides
+    // what the lookups must find.
+    std::vector<CheckedIndex> indexes;
+    for (const IndexFile& indexFile : kIndexFiles)
+      indexes.push_back(OpenAndCheckSlots(db, indexFile));
+    for (CheckedIndex& checked : indexes) {
+      if (checked.index) CheckRecordsFound(*checked.index, *checked.file, checked.figures);
+      NodeIndexFigures& figures = checked.figures;
+      if (figures.opened && figures.entries < figures.usedSlots) {
+        report_.notes.push_back(figures.name + ": dwEntries " + std::to_string(figures.entries) +
+                                " is below the " + std::to_string(figures.usedSlots) +
+                                " used slots");
+      }
+      report_.indexes.push_back(figures);
+    }
+    NoteUnindexedRecords();
   }
 
  private:
@@ -119,10 +143,11 @@ class Checker {
         return false;
       }
       const NodeRecord& r = entry.record;
-      if (IsEmptyRecord(r)) {
+      if (!HoldsNode(r)) {
         ++report_.emptyRecords;
         continue;
       }
+      if (IsEmptyRecord(r)) ++report_.namelessRecords;
       if (IsServerNode(r)) {
         ++report_.serverRecords;
       } else if (IsDirectoryNode(r)) {
@@ -139,30 +164,25 @@ class Checker {
     return true;
   }
 
-  void CheckIndex(CNodeDbFile& db, const IndexFile& indexFile) {
-    NodeIndexFigures figures;
+  CheckedIndex OpenAndCheckSlots(CNodeDbFile& db, const IndexFile& indexFile) {
+    CheckedIndex checked{&indexFile, {}, std::make_unique<CNodeIndex>(&db, indexFile.keyOffset)};
+    NodeIndexFigures& figures = checked.figures;
     figures.name = indexFile.name;
     figures.path = report_.serverDir + indexFile.name;
-    CNodeIndex index(&db, indexFile.keyOffset);
-    if (!index.Open(figures.path, false)) {
-      Problem(figures.path, index.GetErrorOffset(),
-              index.GetError() == "missing" ? "the index file does not exist"
-                                            : "the index cannot be opened: " + index.GetError());
-      report_.indexes.push_back(figures);
-      return;
+    if (!checked.index->Open(figures.path, false)) {
+      const std::string& error = checked.index->GetError();
+      Problem(figures.path, checked.index->GetErrorOffset(),
+              error == "missing" ? "the index file does not exist"
+                                 : "the index cannot be opened: " + error);
+      checked.index.reset();
+      return checked;
     }
     figures.opened = true;
-    figures.buckets = index.GetBucketCount();
-    figures.entries = index.GetEntryCount();
-    figures.slots = index.GetSlotCount();
-    CheckSlots(db, index, indexFile, figures);
-    CheckRecordsFound(index, indexFile, figures);
-    if (figures.entries < figures.usedSlots) {
-      report_.notes.push_back(figures.name + ": dwEntries " + std::to_string(figures.entries) +
-                              " is below the " + std::to_string(figures.usedSlots) +
-                              " used slots");
-    }
-    report_.indexes.push_back(figures);
+    figures.buckets = checked.index->GetBucketCount();
+    figures.entries = checked.index->GetEntryCount();
+    figures.slots = checked.index->GetSlotCount();
+    CheckSlots(db, *checked.index, indexFile, figures);
+    return checked;
   }
 
   // Direction one: every used slot points at a record that carries a key
@@ -210,33 +230,42 @@ class Checker {
               where + "points into the middle of a record (position " + std::to_string(pos) + ")");
       return;
     }
-    const NodeRecord* record = RecordAt(pos);
-    if (!record) {
+    RecordEntry* target = RecordAt(pos);
+    if (!target) {
       Problem(figures.path, offset,
-              where + "points at the empty record at position " + std::to_string(pos));
+              where + "points at the empty slot at position " + std::to_string(pos));
       return;
     }
-    if (!IndexApplies(indexFile.kind, *record)) {
+    if (!IndexApplies(indexFile.kind, target->record)) {
       Problem(figures.path, offset,
               where + "points at the record at position " + std::to_string(pos) +
                   ", whose kind does not belong in this index");
       return;
     }
-    const std::string_view key = KeyOf(*record, indexFile.keyOffset);
+    const std::string_view key = KeyOf(target->record, indexFile.keyOffset);
     const uint32_t check = HashIndexKey(key).check;
     if (check != entry.dwCheck) {
       Problem(figures.path, offset,
               where + "has check hash " + std::to_string(entry.dwCheck) + " but the key " +
                   Quoted(key) + " of the record at position " + std::to_string(pos) + " hashes to " +
                   std::to_string(check));
+      return;
     }
+    target->pointedAt = true;
+  }
+
+  // A record without a name is indexed by the full rebuild, but the rebuild
+  // of the indexes alone passes over it: no key of it in any index is
+  // consistent, and so is every key of it, but not some of them.
+  static bool MustBeFound(const RecordEntry& entry) {
+    return !IsEmptyRecord(entry.record) || entry.pointedAt;
   }
 
   // Direction two: each key of each record leads back to the record, or to
   // another record with an equal key.
   void CheckRecordsFound(CNodeIndex& index, const IndexFile& indexFile, NodeIndexFigures& figures) {
     for (const RecordEntry& entry : records_) {
-      if (!IndexApplies(indexFile.kind, entry.record)) continue;
+      if (!IndexApplies(indexFile.kind, entry.record) || !MustBeFound(entry)) continue;
       const std::string_view key = KeyOf(entry.record, indexFile.keyOffset);
       ++figures.keysLookedUp;
       uint32_t found = 0;
@@ -259,18 +288,20 @@ class Checker {
     }
   }
 
-  const NodeRecord* RecordAt(uint32_t pos) const {
-    // records_ is in position order; a missing position is an empty record.
-    size_t lo = 0, hi = records_.size();
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (records_[mid].pos < pos) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
+  void NoteUnindexedRecords() {
+    for (const RecordEntry& entry : records_) {
+      if (MustBeFound(entry)) continue;
+      report_.notes.push_back("the record at offset " + std::to_string(entry.pos) +
+                              " has no name and is in no index, as after a rebuild of the "
+                              "indexes alone");
     }
-    return lo < records_.size() && records_[lo].pos == pos ? &records_[lo].record : nullptr;
+  }
+
+  // records_ is in position order; a missing position is an empty slot.
+  RecordEntry* RecordAt(uint32_t pos) {
+    auto it = std::lower_bound(records_.begin(), records_.end(), pos,
+                               [](const RecordEntry& e, uint32_t p) { return e.pos < p; });
+    return it != records_.end() && it->pos == pos ? &*it : nullptr;
   }
 
   NodeDbCheckReport& report_;
