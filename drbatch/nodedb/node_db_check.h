@@ -1,10 +1,12 @@
 // Consistency check of a node database below a server directory: the
 // database file "PEER\PLWNODE.DB" and its four hash indexes, read-only.
 // Every used index slot must point at a node record of the record area whose
-// key has the slot's check hash, and every node must be found by a lookup of
-// each of its keys. Nodes are the records HoldsNode accepts, nameless servers,
-// directories and agents included; a nameless node that no index holds is
-// accepted, since a rebuild of the indexes alone passes over it.
+// key has the slot's check hash, at a slot where linear probing can have put
+// that key, and every node must be found by a lookup of each of its keys.
+// Nodes are the records HoldsNode accepts, nameless servers, directories and
+// agents included. Not damage, but noted: a nameless node that no index
+// holds (a rebuild of the indexes alone passes over it), and a key that
+// wrapping around put where a lookup no longer reaches it (the index grew).
 #pragma once
 
 #include <cstdint>

@@ -275,5 +275,95 @@ TEST_F(NodeDbCheckTest, NamesTheFileAndOffsetOfDamage) {
   }
 }
 
+// Placement of keys by linear probing, in indexes of 16 buckets so that
+// probes wrap from the last slot to slot 0 within a few records.
+constexpr uint32_t kSmallBuckets = 16;
+
+// A key of at most 8 characters whose probe starts at `bucket`; `prefix`
+// keeps the keys of different records apart.
+std::string KeyInBucket(uint32_t bucket, char prefix) {
+  for (int n = 0;; ++n) {
+    const std::string key = prefix + std::to_string(n);
+    if (StartBucket(HashIndexKey(key), kSmallBuckets) == bucket) return key;
+  }
+}
+
+void CopySlot(const std::string& path, uint32_t from, uint32_t to) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  PatchFile(path, SlotOffset(to), bytes.data() + SlotOffset(from), kIndexSlotSize);
+}
+
+void MoveSlot(const std::string& path, uint32_t from, uint32_t to) {
+  CopySlot(path, from, to);
+  const uint8_t unused[kIndexSlotSize] = {};
+  PatchFile(path, SlotOffset(from), unused, sizeof unused);
+}
+
+struct PlacementCase {
+  const char* name;
+  std::vector<uint32_t> buckets;  // where each record's keys start, in file order
+  // Damage done to the name index afterwards, if any.
+  void (*damage)(const std::string& nameIndex);
+  int64_t damagedSlot;  // the name-index slot the report must name; -1: consistent
+  size_t notes;
+};
+
+const PlacementCase kPlacements[] = {
+    // The second key finds slot 15 taken and wraps to slot 0.
+    {"wrapped around to slot 0", {15, 15}, nullptr, -1, 0},
+    // The third insertion grows the index to 15 slots; a lookup of the
+    // second key now stops at the unused slot 11 before it wraps. That is
+    // how insertion works, not damage: one note for each of the two indexes.
+    {"wrapped around, then out of reach as the index grew", {10, 10, 14}, nullptr, -1, 2},
+    // The wrapped key moved to slot 2: an insertion would have taken slot 0.
+    {"wrapped around past an unused slot",
+     {15, 15},
+     [](const std::string& path) { MoveSlot(path, 0, 2); },
+     2,
+     0},
+    // A stray copy of the key of slot 3 at slot 6, past the unused slots 4
+    // and 5. Lookups still find the key at slot 3.
+    {"placed after its start past an unused slot",
+     {3, 9},
+     [](const std::string& path) { CopySlot(path, 3, 6); },
+     6,
+     0},
+    // The index lost its last slot, where the wrapped key's probe starts.
+    {"wrapped key whose start lies past the end",
+     {15, 15},
+     [](const std::string& path) { TruncateFile(path, SlotOffset(15)); },
+     0,
+     0},
+};
+
+TEST_F(NodeDbTest, TellsWrapAroundFromMisplacedKeys) {
+  for (const PlacementCase& c : kPlacements) {
+    SCOPED_TRACE(c.name);
+    std::vector<NodeRecord> records;
+    for (size_t k = 0; k < c.buckets.size(); ++k) {
+      const std::string key = KeyInBucket(c.buckets[k], static_cast<char>('A' + k));
+      records.push_back(MakeRecord(key, key));
+    }
+    ASSERT_EQ(WriteNodeDatabase(ServerDir(), records, kSmallBuckets).size(), records.size());
+    const std::string nameIndex = ServerDir() + kNameIndexFileName;
+    if (c.damage) c.damage(nameIndex);
+
+    const NodeDbCheckReport report = CheckNodeDatabase(ServerDir());
+    if (c.damagedSlot < 0) {
+      for (const auto& p : report.problems)
+        ADD_FAILURE() << p.file << " @" << p.offset << ": " << p.message;
+      EXPECT_EQ(report.notes.size(), c.notes);
+      for (const auto& note : report.notes) EXPECT_NE(note.find("out of reach"), std::string::npos);
+      continue;
+    }
+    bool named = false;
+    for (const auto& p : report.problems) {
+      named |= p.file == nameIndex && p.offset == SlotOffset(c.damagedSlot);
+    }
+    EXPECT_TRUE(named) << (report.problems.empty() ? std::string("no problem")
+                                                   : report.problems[0].message);
+  }
+}
+
 }  // namespace
 }  // namespace drbatch
