@@ -39,7 +39,7 @@ std::string NetIndex(const std::vector<NodeRecord>& records, uint32_t buckets) {
   std::vector<IndexSlot> slots(buckets, IndexSlot{kSlotUnused, 0});
   uint32_t entries = 0;
   for (size_t k = 0; k < records.size(); ++k) {
-    if (IsEmptyRecord(records[k])) continue;
+    if (!HoldsNode(records[k])) continue;
     const NodeKeyHash hash = HashIndexKey(records[k].szNetworkName);
     uint32_t slot = StartBucket(hash, buckets);
     while (slots[slot].dwRecordPos != kSlotUnused) slot = (slot + 1) % buckets;

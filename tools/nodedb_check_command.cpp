@@ -20,9 +20,13 @@ const char kNodedbCheckHelp[] =
     "below a drive or share of the machine. Reads PEER\\PLWNODE.DB and PEER\\NDBNET.HSH,\n"
     "PEER\\NDBNAME.HSH, PEER\\NDBSVR.HSH, PEER\\NDBDIR.HSH without changing them, prints the\n"
     "header figures, the records of each kind and each index's entries, and verifies\n"
-    "that every used index slot points at a record whose key has the slot's check hash\n"
-    "and that every record is found by a lookup of each of its keys. Records found at\n"
-    "another record with an equal key are listed as duplicates, which is not damage.\n\n"
+    "that every used index slot points at a node whose key has the slot's check hash,\n"
+    "at a slot where an insertion can have put it, and that every node is found by a\n"
+    "lookup of each of its keys. A server or directory is a node by its flags, with\n"
+    "or without a name. Not damage, but noted: a nameless node that no index holds (as\n"
+    "after a rebuild of the indexes alone), and a key that wrapping around put out of\n"
+    "reach of lookups as the index grew. Records found at another record with an equal\n"
+    "key are listed as duplicates, which is not damage either.\n\n"
     "Options:\n"
     "  --json     print the report as JSON\n"
     "  --help     show this text\n\n"
@@ -44,8 +48,8 @@ void PrintText(const NodeDbCheckReport& r, std::ostream& out) {
         << "  dwDataEnd      " << r.dataEnd << "\n"
         << "  dwExtraCount   " << r.extraCount << "\n"
         << "  record slots   " << r.recordSlots << " (agents " << r.agentRecords << ", servers "
-        << r.serverRecords << ", directories " << r.directoryRecords << ", empty "
-        << r.emptyRecords << ")\n";
+        << r.serverRecords << ", directories " << r.directoryRecords << ", empty " << r.emptyRecords
+        << "; nameless nodes " << r.namelessRecords << ")\n";
   }
   for (const auto& index : r.indexes) {
     out << "index " << index.name << ": ";
@@ -96,11 +100,9 @@ JsonDocument ReportJson(const NodeDbCheckReport& r) {
     problems.push_back(JsonDocument{
         {"file", Utf8(p.file)}, {"offset", p.offset}, {"message", Utf8(p.message)}});
   }
-  const JsonDocument records = {{"slots", r.recordSlots},
-                                {"agents", r.agentRecords},
-                                {"servers", r.serverRecords},
-                                {"directories", r.directoryRecords},
-                                {"empty", r.emptyRecords}};
+  const JsonDocument records = {{"slots", r.recordSlots},     {"agents", r.agentRecords},
+                                {"servers", r.serverRecords}, {"directories", r.directoryRecords},
+                                {"empty", r.emptyRecords},    {"namelessNodes", r.namelessRecords}};
   const JsonDocument database = {{"path", Utf8(r.dbPath)},
                                  {"headerRead", r.headerRead},
                                  {"fileLength", r.fileLength},

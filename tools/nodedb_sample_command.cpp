@@ -28,9 +28,10 @@ const char kNodedbMakeSampleHelp[] =
     "machine; a Linux directory is created when missing. Writes PEER\\PLWNODE.DB and\n"
     "PEER\\NDBNET.HSH, PEER\\NDBNAME.HSH, PEER\\NDBSVR.HSH, PEER\\NDBDIR.HSH from the\n"
     "built-in sample nodes the way a rebuild writes them: records follow each other\n"
-    "from offset 16 and each one is entered in the indexes; an empty slot is not. The\n"
-    "result is checked as 'palimar nodedb check' checks it. examples/server is this\n"
-    "command's output.\n\n"
+    "from offset 16 and the keys of each node, named or not, are entered in the\n"
+    "indexes before its record is written; the empty slot is not entered. The result\n"
+    "is checked as 'palimar nodedb check' checks it. examples/server is this command's\n"
+    "output.\n\n"
     "Options:\n"
     "  --force    replace a node database or index files that exist already\n"
     "  --help     show this text\n\n"
@@ -43,7 +44,7 @@ using namespace drbatch;
 
 // One node of the sample, in ANSI; fields its kind does not use stay empty.
 struct SampleNode {
-  const char* nodeName = "";  // "" makes an empty slot, which is not indexed
+  const char* nodeName = "";  // servers and directories need none
   const char* networkName = "";
   uint32_t flags = 0;
   const char* nodeDir = "";
@@ -55,26 +56,60 @@ struct SampleNode {
 
 // The sample, in file order.
 const SampleNode kSampleNodes[] = {
-    {.nodeName = "RECEPTION-PC", .networkName = "RECEPT01",
+    {.nodeName = "RECEPTION-PC",
+     .networkName = "RECEPT01",
      .flags = kNodeWindowsAgent | kNodeWinNT | kNodeWinNT4,
-     .nodeDir = "C:\\PALIMAR\\AGENTS\\RECEPT01", .server = "SRV1", .installDir = "C:\\PALIMAR"},
-    {.nodeName = "ACCOUNTS-1", .networkName = "ACCT0001", .flags = kNodeWindowsAgent | kNodeWin95,
-     .nodeDir = "C:\\PALIMAR\\AGENTS\\ACCT0001", .server = "SRV1", .installDir = "C:\\PALIMAR"},
-    {.nodeName = "ACCOUNTS-2", .networkName = "ACCT0002",
+     .nodeDir = "C:\\PALIMAR\\AGENTS\\RECEPT01",
+     .server = "SRV1",
+     .installDir = "C:\\PALIMAR"},
+    {.nodeName = "ACCOUNTS-1",
+     .networkName = "ACCT0001",
+     .flags = kNodeWindowsAgent | kNodeWin95,
+     .nodeDir = "C:\\PALIMAR\\AGENTS\\ACCT0001",
+     .server = "SRV1",
+     .installDir = "C:\\PALIMAR"},
+    {.nodeName = "ACCOUNTS-2",
+     .networkName = "ACCT0002",
      .flags = kNodeWindowsAgent | kNodeWin95 | kNodePerUser,
-     .nodeDir = "C:\\PALIMAR\\AGENTS\\ACCT0002", .server = "SRV1", .installDir = "C:\\PALIMAR"},
-    {.nodeName = "BRANCH-OSLO", .networkName = "OSLO0001", .flags = kNodeBranchAgent,
-     .nodeDir = "C:\\PALIMAR\\AGENTS\\OSLO0001", .server = "SRV1", .installDir = "C:\\PALIMAR"},
-    {.nodeName = "DESIGN-MAC", .networkName = "MAC00001", .flags = kNodeWindowsAgent | kNodeMac,
-     .nodeDir = "C:\\PALIMAR\\AGENTS\\MAC00001", .server = "SRV1", .installDir = "C:\\PALIMAR"},
-    // An empty slot: its name byte is 0, so enumeration and the indexes pass
-    // over it whatever else it holds (here an agent's flags).
-    {.flags = kNodeWindowsAgent},
-    {.nodeName = "SRV1", .networkName = "SRV1", .flags = kNodeServer,
-     .nodeDir = "C:\\PALIMAR\\SERVERS\\SRV1", .server = "SRV1", .userName = "PALIMAR",
+     .nodeDir = "C:\\PALIMAR\\AGENTS\\ACCT0002",
+     .server = "SRV1",
+     .installDir = "C:\\PALIMAR"},
+    {.nodeName = "BRANCH-OSLO",
+     .networkName = "OSLO0001",
+     .flags = kNodeBranchAgent,
+     .nodeDir = "C:\\PALIMAR\\AGENTS\\OSLO0001",
+     .server = "SRV1",
+     .installDir = "C:\\PALIMAR"},
+    {.nodeName = "DESIGN-MAC",
+     .networkName = "MAC00001",
+     .flags = kNodeWindowsAgent | kNodeMac,
+     .nodeDir = "C:\\PALIMAR\\AGENTS\\MAC00001",
+     .server = "SRV1",
+     .installDir = "C:\\PALIMAR"},
+    // An empty slot: no name and no kind bit. No rebuild writes one, but a
+    // reader must pass over it.
+    {},
+    {.nodeName = "SRV1",
+     .networkName = "SRV1",
+     .flags = kNodeServer,
+     .nodeDir = "C:\\PALIMAR\\SERVERS\\SRV1",
+     .server = "SRV1",
+     .userName = "PALIMAR",
      .logonFlags = kLogonNoPassword},
-    {.nodeName = "APPS", .networkName = "APPS", .flags = kNodeDirectory, .nodeDir = "C:\\APPS",
+    {.nodeName = "APPS",
+     .networkName = "APPS",
+     .flags = kNodeDirectory,
+     .nodeDir = "C:\\APPS",
      .server = "C:\\APPS"},
+    // A server and a directory whose settings give neither a node name nor a
+    // network name: nodes by their flags, indexed under empty keys like any
+    // other, so enumeration passes over them but a lookup finds them. Their
+    // empty keys are equal, so the directory's entries replace the server's.
+    {.flags = kNodeServer,
+     .nodeDir = "C:\\PALIMAR\\SERVERS\\SRV2",
+     .server = "SRV2",
+     .userName = "PALIMAR"},
+    {.flags = kNodeDirectory, .nodeDir = "C:\\DATA", .server = "C:\\DATA"},
 };
 
 const char* const kSampleFiles[] = {kNodeDbFileName, kNetIndexFileName, kNameIndexFileName,
@@ -137,7 +172,7 @@ bool WriteSample(const std::string& serverDir, std::string& error) {
       error = index->GetPath() + ": " + index->GetError();
       return false;
     };
-    if (!IsEmptyRecord(record)) {
+    if (HoldsNode(record)) {
       CNodeIndex* third = IsServerNode(record) ? &svr : IsDirectoryNode(record) ? &dir : nullptr;
       if (!enter(&net, record.szNetworkName) || !enter(&name, record.szNodeName) ||
           !enter(third, record.szServer)) {

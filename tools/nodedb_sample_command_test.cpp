@@ -52,7 +52,10 @@ TEST_F(NodedbMakeSampleTest, WritesAConsistentSampleAndMakesThePeerFolder) {
   EXPECT_EQ(err_.str(), "");
   const drbatch::NodeDbCheckReport report = drbatch::CheckNodeDatabase("C:\\SRV");
   EXPECT_TRUE(report.IsConsistent());
-  EXPECT_EQ(report.recordSlots, 8u);
+  EXPECT_EQ(report.recordSlots, 10u);
+  EXPECT_EQ(report.emptyRecords, 1u);
+  EXPECT_EQ(report.namelessRecords, 2u);
+  EXPECT_TRUE(report.notes.empty()) << report.notes[0];
 }
 
 }  // namespace

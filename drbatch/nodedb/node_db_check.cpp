@@ -1,5 +1,6 @@
 #include "drbatch/nodedb/node_db_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -49,7 +50,29 @@ std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""
 struct RecordEntry {
   uint32_t pos;
   NodeRecord record;
+  bool pointedAt = false;  // a slot of some index holds its key
 };
+
+// One index while it is checked; the figures go to the report at the end.
+struct CheckedIndex {
+  const IndexFile* file = nullptr;
+  NodeIndexFigures figures;
+  std::unique_ptr<CNodeIndex> index;
+  // Records whose key an insertion legitimately placed where a lookup no
+  // longer reaches it (noted when the slot was checked), in slot order.
+  std::vector<uint32_t> outOfReach;
+};
+
+// Which slots of an index are unused (dwRecordPos 0); an insertion never
+// passes one, and no slot becomes unused again.
+struct UnusedSlots {
+  std::vector<bool> unused;  // one a slot: at most 2 MiB for the largest index
+  int64_t first = -1;        // the first unused slot, -1 when none
+  int64_t last = -1;         // the last unused slot, -1 when none
+};
+
+// Where the insertion of a key left it, judged from the slots around it.
+enum class Placement { kReachable, kOutOfReach, kImpossible };
 
 class Checker {
  public:
@@ -78,7 +101,22 @@ class Checker {
     report_.dataEnd = db.GetDataEnd();
     report_.extraCount = static_cast<uint32_t>(db.GetExtra().size());
     if (!ReadRecords(db)) return;
-    for (const IndexFile& indexFile : kIndexFiles) CheckIndex(db, indexFile);
+    // All slots first: whether any index holds a nameless record decides
+    // what the lookups must find.
+    std::vector<CheckedIndex> indexes;
+    for (const IndexFile& indexFile : kIndexFiles)
+      indexes.push_back(OpenAndCheckSlots(db, indexFile));
+    for (CheckedIndex& checked : indexes) {
+      if (checked.index) CheckRecordsFound(checked);
+      NodeIndexFigures& figures = checked.figures;
+      if (figures.opened && figures.entries < figures.usedSlots) {
+        report_.notes.push_back(figures.name + ": dwEntries " + std::to_string(figures.entries) +
+                                " is below the " + std::to_string(figures.usedSlots) +
+                                " used slots");
+      }
+      report_.indexes.push_back(figures);
+    }
+    NoteUnindexedRecords();
   }
 
  private:
@@ -119,10 +157,11 @@ class Checker {
         return false;
       }
       const NodeRecord& r = entry.record;
-      if (IsEmptyRecord(r)) {
+      if (!HoldsNode(r)) {
         ++report_.emptyRecords;
         continue;
       }
+      if (IsEmptyRecord(r)) ++report_.namelessRecords;
       if (IsServerNode(r)) {
         ++report_.serverRecords;
       } else if (IsDirectoryNode(r)) {
@@ -139,58 +178,79 @@ class Checker {
     return true;
   }
 
-  void CheckIndex(CNodeDbFile& db, const IndexFile& indexFile) {
-    NodeIndexFigures figures;
+  CheckedIndex OpenAndCheckSlots(CNodeDbFile& db, const IndexFile& indexFile) {
+    CheckedIndex checked;
+    checked.file = &indexFile;
+    checked.index = std::make_unique<CNodeIndex>(&db, indexFile.keyOffset);
+    NodeIndexFigures& figures = checked.figures;
     figures.name = indexFile.name;
     figures.path = report_.serverDir + indexFile.name;
-    CNodeIndex index(&db, indexFile.keyOffset);
-    if (!index.Open(figures.path, false)) {
-      Problem(figures.path, index.GetErrorOffset(),
-              index.GetError() == "missing" ? "the index file does not exist"
-                                            : "the index cannot be opened: " + index.GetError());
-      report_.indexes.push_back(figures);
-      return;
+    if (!checked.index->Open(figures.path, false)) {
+      const std::string& error = checked.index->GetError();
+      Problem(figures.path, checked.index->GetErrorOffset(),
+              error == "missing" ? "the index file does not exist"
+                                 : "the index cannot be opened: " + error);
+      checked.index.reset();
+      return checked;
     }
     figures.opened = true;
-    figures.buckets = index.GetBucketCount();
-    figures.entries = index.GetEntryCount();
-    figures.slots = index.GetSlotCount();
-    CheckSlots(db, index, indexFile, figures);
-    CheckRecordsFound(index, indexFile, figures);
-    if (figures.entries < figures.usedSlots) {
-      report_.notes.push_back(figures.name + ": dwEntries " + std::to_string(figures.entries) +
-                              " is below the " + std::to_string(figures.usedSlots) +
-                              " used slots");
-    }
-    report_.indexes.push_back(figures);
+    figures.buckets = checked.index->GetBucketCount();
+    figures.entries = checked.index->GetEntryCount();
+    figures.slots = checked.index->GetSlotCount();
+    CheckSlots(db, checked);
+    return checked;
   }
 
-  // Direction one: every used slot points at a record that carries a key
-  // with the slot's check hash.
-  void CheckSlots(CNodeDbFile& db, CNodeIndex& index, const IndexFile& indexFile,
-                  NodeIndexFigures& figures) {
+  // Reads the slots in blocks and hands each to `visit(slot, entry)`; false
+  // after reporting a read failure.
+  template <typename Visit>
+  bool VisitSlots(CNodeIndex& index, const NodeIndexFigures& figures, Visit&& visit) {
     std::vector<IndexSlot> block;
     for (uint64_t first = 0; first < figures.slots; first += kSlotsPerBlock) {
       if (!index.ReadSlots(static_cast<uint32_t>(first), kSlotsPerBlock, block) || block.empty()) {
         Problem(figures.path, SlotOffset(first), "the slots cannot be read: " + index.GetError());
-        return;
+        return false;
       }
-      for (size_t i = 0; i < block.size(); ++i) {
-        const uint64_t slot = first + i;
-        const uint32_t pos = block[i].dwRecordPos;
-        if (pos == kSlotUnused) continue;
-        if (pos == kSlotRemoved) {
-          ++figures.removedSlots;
-          continue;
-        }
-        ++figures.usedSlots;
-        CheckSlot(db, indexFile, figures, slot, block[i]);
-      }
+      for (size_t i = 0; i < block.size() && first + i < figures.slots; ++i)
+        visit(first + i, block[i]);
     }
+    return true;
   }
 
-  void CheckSlot(CNodeDbFile& db, const IndexFile& indexFile, const NodeIndexFigures& figures,
+  // Direction one: every used slot points at a record that carries a key
+  // with the slot's check hash, at a slot where an insertion can have put it.
+  void CheckSlots(CNodeDbFile& db, CheckedIndex& checked) {
+    NodeIndexFigures& figures = checked.figures;
+    UnusedSlots map;
+    map.unused.assign(figures.slots, false);
+    const bool read =
+        VisitSlots(*checked.index, figures, [&](uint64_t slot, const IndexSlot& entry) {
+          if (entry.dwRecordPos != kSlotUnused) return;
+          map.unused[slot] = true;
+          if (map.first < 0) map.first = static_cast<int64_t>(slot);
+          map.last = static_cast<int64_t>(slot);
+        });
+    if (!read) return;
+    int64_t lastUnused = -1;  // the last unused slot before the one visited
+    VisitSlots(*checked.index, figures, [&](uint64_t slot, const IndexSlot& entry) {
+      const uint32_t pos = entry.dwRecordPos;
+      if (pos == kSlotUnused) {
+        lastUnused = static_cast<int64_t>(slot);
+        return;
+      }
+      if (pos == kSlotRemoved) {
+        ++figures.removedSlots;
+        return;
+      }
+      ++figures.usedSlots;
+      CheckSlot(db, checked, map, lastUnused, slot, entry);
+    });
+  }
+
+  void CheckSlot(CNodeDbFile& db, CheckedIndex& checked, const UnusedSlots& map, int64_t lastUnused,
                  uint64_t slot, const IndexSlot& entry) {
+    const IndexFile& indexFile = *checked.file;
+    const NodeIndexFigures& figures = checked.figures;
     const uint32_t pos = entry.dwRecordPos;
     const std::string where = "slot " + std::to_string(slot) + " ";
     const uint64_t offset = SlotOffset(slot);
@@ -210,33 +270,113 @@ class Checker {
               where + "points into the middle of a record (position " + std::to_string(pos) + ")");
       return;
     }
-    const NodeRecord* record = RecordAt(pos);
-    if (!record) {
+    RecordEntry* target = RecordAt(pos);
+    if (!target) {
       Problem(figures.path, offset,
-              where + "points at the empty record at position " + std::to_string(pos));
+              where + "points at the empty slot at position " + std::to_string(pos));
       return;
     }
-    if (!IndexApplies(indexFile.kind, *record)) {
+    if (!IndexApplies(indexFile.kind, target->record)) {
       Problem(figures.path, offset,
               where + "points at the record at position " + std::to_string(pos) +
                   ", whose kind does not belong in this index");
       return;
     }
-    const std::string_view key = KeyOf(*record, indexFile.keyOffset);
-    const uint32_t check = HashIndexKey(key).check;
-    if (check != entry.dwCheck) {
+    const std::string_view key = KeyOf(target->record, indexFile.keyOffset);
+    const NodeKeyHash hash = HashIndexKey(key);
+    if (hash.check != entry.dwCheck) {
       Problem(figures.path, offset,
               where + "has check hash " + std::to_string(entry.dwCheck) + " but the key " +
-                  Quoted(key) + " of the record at position " + std::to_string(pos) + " hashes to " +
-                  std::to_string(check));
+                  Quoted(key) + " of the record at position " + std::to_string(pos) +
+                  " hashes to " + std::to_string(hash.check));
+      return;
     }
+    const uint64_t start = StartBucket(hash, figures.buckets);
+    const std::string what = "the key " + Quoted(key) + " of the record at position " +
+                             std::to_string(pos) + ", whose probe starts at slot " +
+                             std::to_string(start);
+    switch (JudgePlacement(checked, map, lastUnused, slot, start, what)) {
+      case Placement::kImpossible: return;
+      case Placement::kOutOfReach: checked.outOfReach.push_back(pos); break;
+      case Placement::kReachable: break;
+    }
+    target->pointedAt = true;
+  }
+
+  // An insertion probes from the key's start slot b to the end the file has
+  // at that moment, then from slot 0, and takes the first slot that is
+  // unused or removed (or holds an equal key). Every slot it passed was in
+  // use then and is still: nothing clears a slot, and a slot removed now is
+  // taken to have held its entry when it was passed (removing marks a used
+  // slot). So a key at slot i needs:
+  // - b to be a slot of the file, which an insertion grows to b + 1 slots
+  //   before it probes;
+  // - for i >= b, the slots b to i - 1 in use;
+  // - for i < b (the probe wrapped), slot b and the slots 0 to i - 1 in use.
+  //   The slots after b were in use up to the end the file had then, which
+  //   may lie anywhere after b: later insertions grow the file with unused
+  //   slots. An unused slot after b now ends a lookup before it wraps, so the
+  //   key is out of reach, yet the insert sequence was legitimate: a note.
+  // `what` names the key, its record and its start slot.
+  Placement JudgePlacement(const CheckedIndex& checked, const UnusedSlots& map, int64_t lastUnused,
+                           uint64_t slot, uint64_t start, const std::string& what) {
+    const NodeIndexFigures& figures = checked.figures;
+    const uint64_t offset = SlotOffset(slot);
+    const std::string at = "slot " + std::to_string(slot) + " holds " + what;
+    if (start >= figures.slots) {
+      Problem(figures.path, offset,
+              at + ", past the last slot of the index: an insertion grows the index to its "
+                   "start slot first");
+      return Placement::kImpossible;
+    }
+    if (slot >= start) {
+      if (lastUnused >= static_cast<int64_t>(start)) {
+        Problem(figures.path, offset,
+                at + ", but the unused slot " + std::to_string(lastUnused) +
+                    " lies on the way from there");
+        return Placement::kImpossible;
+      }
+      return Placement::kReachable;
+    }
+    if (map.unused[start]) {
+      Problem(figures.path, offset,
+              at + ", which is unused: no insertion wrapped around from there to slot " +
+                  std::to_string(slot));
+      return Placement::kImpossible;
+    }
+    if (map.first >= 0 && map.first < static_cast<int64_t>(slot)) {
+      Problem(figures.path, offset,
+              at + ": an insertion reaches slot " + std::to_string(slot) +
+                  " only by wrapping around, and would have taken the unused slot " +
+                  std::to_string(map.first) + " first");
+      return Placement::kImpossible;
+    }
+    if (map.last > static_cast<int64_t>(start)) {
+      report_.notes.push_back(figures.name + ": " + what + ", is at slot " + std::to_string(slot) +
+                              ", where wrapping around put it, and out of reach: the index has "
+                              "grown since, and a lookup meets an unused slot (such as slot " +
+                              std::to_string(map.last) + ") before it wraps");
+      return Placement::kOutOfReach;
+    }
+    return Placement::kReachable;
+  }
+
+  // A record without a name is indexed by the full rebuild, but the rebuild
+  // of the indexes alone passes over it: no key of it in any index is
+  // consistent, and so is every key of it, but not some of them.
+  static bool MustBeFound(const RecordEntry& entry) {
+    return !IsEmptyRecord(entry.record) || entry.pointedAt;
   }
 
   // Direction two: each key of each record leads back to the record, or to
   // another record with an equal key.
-  void CheckRecordsFound(CNodeIndex& index, const IndexFile& indexFile, NodeIndexFigures& figures) {
+  void CheckRecordsFound(CheckedIndex& checked) {
+    CNodeIndex& index = *checked.index;
+    const IndexFile& indexFile = *checked.file;
+    NodeIndexFigures& figures = checked.figures;
+    std::sort(checked.outOfReach.begin(), checked.outOfReach.end());
     for (const RecordEntry& entry : records_) {
-      if (!IndexApplies(indexFile.kind, entry.record)) continue;
+      if (!IndexApplies(indexFile.kind, entry.record) || !MustBeFound(entry)) continue;
       const std::string_view key = KeyOf(entry.record, indexFile.keyOffset);
       ++figures.keysLookedUp;
       uint32_t found = 0;
@@ -244,6 +384,10 @@ class Checker {
       if (hit && found == entry.pos) continue;
       if (hit) {
         report_.duplicates.push_back({figures.name, std::string(key), entry.pos, found});
+        continue;
+      }
+      if (index.GetError().empty() &&
+          std::binary_search(checked.outOfReach.begin(), checked.outOfReach.end(), entry.pos)) {
         continue;
       }
       const uint32_t start = StartBucket(HashIndexKey(key), index.GetBucketCount());
@@ -259,18 +403,20 @@ class Checker {
     }
   }
 
-  const NodeRecord* RecordAt(uint32_t pos) const {
-    // records_ is in position order; a missing position is an empty record.
-    size_t lo = 0, hi = records_.size();
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (records_[mid].pos < pos) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
+  void NoteUnindexedRecords() {
+    for (const RecordEntry& entry : records_) {
+      if (MustBeFound(entry)) continue;
+      report_.notes.push_back("the record at offset " + std::to_string(entry.pos) +
+                              " has no name and is in no index, as after a rebuild of the "
+                              "indexes alone");
     }
-    return lo < records_.size() && records_[lo].pos == pos ? &records_[lo].record : nullptr;
+  }
+
+  // records_ is in position order; a missing position is an empty slot.
+  RecordEntry* RecordAt(uint32_t pos) {
+    auto it = std::lower_bound(records_.begin(), records_.end(), pos,
+                               [](const RecordEntry& e, uint32_t p) { return e.pos < p; });
+    return it != records_.end() && it->pos == pos ? &*it : nullptr;
   }
 
   NodeDbCheckReport& report_;

@@ -1,8 +1,12 @@
 // Consistency check of a node database below a server directory: the
 // database file "PEER\PLWNODE.DB" and its four hash indexes, read-only.
-// Every used index slot must point at a record of the record area whose
-// key has the slot's check hash, and every non-empty record must be found
-// by a lookup of each of its keys.
+// Every used index slot must point at a node record of the record area whose
+// key has the slot's check hash, at a slot where linear probing can have put
+// that key, and every node must be found by a lookup of each of its keys.
+// Nodes are the records HoldsNode accepts, nameless servers, directories and
+// agents included. Not damage, but noted: a nameless node that no index
+// holds (a rebuild of the indexes alone passes over it), and a key that
+// wrapping around put where a lookup no longer reaches it (the index grew).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +52,8 @@ struct NodeDbCheckReport {
   uint32_t dataEnd = 0;
   uint32_t extraCount = 0;
   uint64_t recordSlots = 0;  // whole records in the record area
-  uint64_t emptyRecords = 0;
+  uint64_t emptyRecords = 0;     // records that hold no node
+  uint64_t namelessRecords = 0;  // nodes (of the three kinds below) with no name
   uint64_t agentRecords = 0;
   uint64_t serverRecords = 0;
   uint64_t directoryRecords = 0;

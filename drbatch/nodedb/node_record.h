@@ -131,7 +131,20 @@ inline bool IsServerNode(const NodeRecord& record) {
 inline bool IsDirectoryNode(const NodeRecord& record) {
   return (record.dwNodeFlags & (kNodeServer | kNodeDirectory)) == kNodeDirectory;
 }
+// Enumeration passes over a record whose name byte is 0.
 inline bool IsEmptyRecord(const NodeRecord& record) { return record.szNodeName[0] == 0; }
+
+// Whether a record describes a node, whatever enumeration makes of it. A
+// server or directory is one by its flags: its settings need not name it. An
+// agent always has a type bit (the agent's type, or the type number of an
+// import-list line, sets 0x1 or 0x2), and an import-list line may leave its
+// name empty. The full rebuild indexes every record it writes, nameless ones
+// included; a record with no name and none of those bits is an empty slot.
+inline bool HoldsNode(const NodeRecord& record) {
+  constexpr uint32_t kKindBits =
+      kNodeWindowsAgent | kNodeBranchAgent | kNodeServer | kNodeDirectory;
+  return record.szNodeName[0] != 0 || (record.dwNodeFlags & kKindBits) != 0;
+}
 
 // The state of one enumeration of the database file. The cursor owns its
 // read-ahead buffer from the first read until the enumeration ends.

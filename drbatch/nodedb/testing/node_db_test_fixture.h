@@ -16,7 +16,11 @@ class NodeDbTest : public ::testing::Test {
   void SetUp() override { platform::test::TestMachine::MakeDir(machine_.Linux("C:\\SRV\\PEER")); }
 
   std::string ServerDir() const { return "C:\\SRV\\"; }
-  std::string DbPath() const { return ServerDir() + kNodeDbFileName; }
+  std::string DbPath() const {
+    std::string path = ServerDir();  // built in place: GCC 12 misreads a moved short string
+    path += kNodeDbFileName;
+    return path;
+  }
 
   platform::test::TestMachine machine_;
 };

@@ -35,7 +35,8 @@ inline NodeRecord MakeRecord(const std::string& nodeName, const std::string& net
   return record;
 }
 
-inline NodeRecord EmptyRecord() { return MakeRecord("", ""); }
+// No name and no kind bit: a slot that holds no node.
+inline NodeRecord EmptyRecord() { return MakeRecord("", "", 0); }
 
 // Bounds-checked forms of the little-endian helpers for images under test:
 // a write past the end grows the image, and a read past the end gives
@@ -110,39 +111,81 @@ inline void TruncateFile(const std::string& path, uint64_t length) {
   file->Close();
 }
 
+// The four indexes of a server directory, created empty over `db`. Index
+// headers are written when the object goes.
+class NodeIndexSet {
+ public:
+  NodeIndexSet(CNodeDbFile& db, const std::string& serverDir, uint32_t buckets = kIndexBuckets)
+      : net_(&db, kKeyOffsetNetworkName, kNodeRecordSize, buckets),
+        name_(&db, kKeyOffsetNodeName, kNodeRecordSize, buckets),
+        svr_(&db, kKeyOffsetServer, kNodeRecordSize, buckets),
+        dir_(&db, kKeyOffsetServer, kNodeRecordSize, buckets) {
+    created_ = net_.Create(serverDir + kNetIndexFileName) &&
+               name_.Create(serverDir + kNameIndexFileName) &&
+               svr_.Create(serverDir + kSvrIndexFileName) &&
+               dir_.Create(serverDir + kDirIndexFileName);
+  }
+
+  bool Created() const { return created_; }
+
+  // The rebuild's keys of a record, name or no name: network name, node
+  // name, then a server's name or a directory node's directory.
+  void IndexRecord(const NodeRecord& record, uint32_t pos) {
+    net_.Insert(record.szNetworkName, pos);
+    name_.Insert(record.szNodeName, pos);
+    if (IsServerNode(record)) {
+      svr_.Insert(record.szServer, pos);
+    } else if (IsDirectoryNode(record)) {
+      dir_.Insert(record.szServer, pos);
+    }
+  }
+
+ private:
+  CNodeIndex net_, name_, svr_, dir_;
+  bool created_ = false;
+};
+
 // Writes "PEER\PLWNODE.DB" and the four indexes below `serverDir` (ending
-// with a backslash) the way the rebuild does: each record is appended,
-// then its keys are entered. Returns the record positions.
+// with a backslash) the way the full rebuild does: each node's keys are
+// entered with the position the record is about to take, then the record is
+// written there, so a key meets only the records before it. Empty slots,
+// which no rebuild writes, are written but not indexed. Returns the record
+// positions.
 inline std::vector<uint32_t> WriteNodeDatabase(const std::string& serverDir,
-                                               std::vector<NodeRecord> records) {
+                                               std::vector<NodeRecord> records,
+                                               uint32_t buckets = kIndexBuckets) {
   platform::WinError made = platform::CurrentEnv().CreateDirectory(serverDir + "PEER");
   if (made != platform::kErrorSuccess && made != platform::kErrorAlreadyExists) return {};
   CNodeDbFile db(serverDir + kNodeDbFileName);
   if (!db.Create()) return {};
-  CNodeIndex net(&db, kKeyOffsetNetworkName), name(&db, kKeyOffsetNodeName),
-      svr(&db, kKeyOffsetServer), dir(&db, kKeyOffsetServer);
-  net.Create(serverDir + kNetIndexFileName);
-  name.Create(serverDir + kNameIndexFileName);
-  svr.Create(serverDir + kSvrIndexFileName);
-  dir.Create(serverDir + kDirIndexFileName);
+  NodeIndexSet indexes(db, serverDir, buckets);
+  if (!indexes.Created()) return {};
   std::vector<uint32_t> positions;
   for (NodeRecord& record : records) {
-    uint32_t pos = 0;
-    db.AppendRecord(record, &pos);
+    const uint32_t pos = db.GetDataEnd();
+    if (HoldsNode(record)) indexes.IndexRecord(record, pos);
+    if (!db.AppendRecord(record)) return {};
     positions.push_back(pos);
-    if (IsEmptyRecord(record)) continue;
-    net.Insert(record.szNetworkName, pos);
-    name.Insert(record.szNodeName, pos);
-    if (IsServerNode(record)) {
-      svr.Insert(record.szServer, pos);
-    } else if (IsDirectoryNode(record)) {
-      dir.Insert(record.szServer, pos);
-    }
   }
-  // Index headers are written when the index objects go; the database
-  // header now.
   db.FinishNewFile();
   return positions;
+}
+
+// Replaces the four indexes of an existing database the way the rebuild of
+// the indexes alone does: it enters the records that have a name and passes
+// over the others, nameless nodes included.
+inline bool RebuildNodeIndexes(const std::string& serverDir) {
+  CNodeDbFile db(serverDir + kNodeDbFileName);
+  if (!db.OpenForReading() || !db.ReadHeader()) return false;
+  NodeIndexSet indexes(db, serverDir);
+  if (!indexes.Created()) return false;
+  if (db.GetRecordCount() == 0) return true;
+  for (uint32_t pos = kNodeDbHeaderSize; db.IsRecordPosition(pos); pos += kNodeRecordSize) {
+    NodeRecord record;
+    if (db.ReadRecordAt(pos, record) != NodeReadStatus::kRecord) return false;
+    if (!IsEmptyRecord(record)) indexes.IndexRecord(record, pos);
+  }
+  return true;
 }
 
 }  // namespace drbatch::test
