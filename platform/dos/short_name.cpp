@@ -162,12 +162,8 @@ std::vector<std::string> AssignAliases(const std::vector<std::string>& sortedNam
     AliasParts parts = SplitForAlias(name);
     std::string alias =
         pool.Claim(parts.stem.substr(0, kNumberedStemLength), parts.ext, kNumberedAliases);
-    // A hashed stem runs out only when a million names share its hash: the
-    // next hash values are tried then, so every name gets an alias.
-    uint16_t hash = ShortNameHash(name);
-    for (unsigned probe = 0; alias.empty() && probe <= 0xFFFF; ++probe) {
-      alias = pool.Claim(HashedStem(parts, static_cast<uint16_t>(hash + probe)), parts.ext,
-                         kMaxAliasNumber);
+    if (alias.empty()) {
+      alias = pool.Claim(HashedStem(parts, ShortNameHash(name)), parts.ext, kMaxAliasNumber);
     }
     aliases[i] = std::move(alias);
   }

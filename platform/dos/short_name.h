@@ -41,6 +41,9 @@ uint16_t ShortNameHash(std::string_view longName);
 // on the name's stem, else the hashed alias with the lowest free number.
 // An alias is free when no earlier alias and no valid 8.3 name present
 // takes it (without regard to case). Near-linear in the number of names.
+// A name whose hashed stem has no free number left (a million names on one
+// hash) gets none and goes by its long name, as on a volume without short
+// names.
 std::vector<std::string> AssignAliases(const std::vector<std::string>& sortedNames);
 
 }  // namespace platform

@@ -12,7 +12,7 @@ namespace platform {
 struct ListedName {
   std::string linuxName;  // UTF-8, as on disk
   std::string name;       // ANSI (1252)
-  std::string shortName;  // 8.3 alias; empty when `name` is a valid 8.3 name
+  std::string shortName;  // 8.3 alias; empty when `name` is a valid 8.3 name or has none
 };
 
 // Entries except "." and ".." whose names have an exact ANSI form (others
