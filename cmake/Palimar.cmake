@@ -9,6 +9,9 @@ if(PALIMAR_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
+if(PALIMAR_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
 enable_testing()
 
 # The .cpp files of `dirs` (relative to the calling folder) in `out`,
@@ -97,4 +100,16 @@ function(palimar_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# palimar_benchmark(<name> SOURCES <files...> LIBS <libs...>)
+# A Google Benchmark program, built only with PALIMAR_BENCH; it is run by
+# hand (see bench/README.md), never as a test: timings depend on the machine.
+function(palimar_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT PALIMAR_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()

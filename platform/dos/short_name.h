@@ -1,7 +1,14 @@
 // 8.3 short names: which names are valid 8.3 names, and the Windows-style
 // alias ("LONGNA~1.TXT") of those that are not. Names are ANSI (1252).
+//
+// Aliases follow the scheme Windows documents: the first four long names
+// whose alias stems agree take "~1" to "~4" on the six-character stem
+// ("LONGNA~1.TXT"); later ones take a hashed stem, the first two characters
+// and four hex digits of a hash of the long name ("LO3F2A~1.TXT"), so a
+// crowded directory does not count through thousands of numbers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +26,24 @@ bool IsValid83Name(std::string_view name);
 // and "~n" fit 8 characters, the extension cut to 3.
 std::string MakeAlias(std::string_view longName, unsigned n);
 
+// The hashed alias of `longName` with number `n`: as MakeAlias, but the
+// stem is the first two name characters followed by ShortNameHash in four
+// upper-case hex digits.
+std::string MakeHashedAlias(std::string_view longName, unsigned n);
+
+// The hash of the hashed alias: FNV-1a of the long name's bytes folded to
+// 16 bits. Windows' own hash is undocumented; ours only has to be stable,
+// since a stored short path must keep naming the same file.
+uint16_t ShortNameHash(std::string_view longName);
+
 // Aliases for the names of one directory given in sorted order: empty for
-// names that are valid 8.3 names, otherwise the alias with the lowest
-// number not taken by an earlier alias or by a valid 8.3 name present.
+// names that are valid 8.3 names, otherwise the first free of "~1" to "~4"
+// on the name's stem, else the hashed alias with the lowest free number.
+// An alias is free when no earlier alias and no valid 8.3 name present
+// takes it (without regard to case). Near-linear in the number of names.
+// A name whose hashed stem has no free number left (a million names on one
+// hash) gets none and goes by its long name, as on a volume without short
+// names.
 std::vector<std::string> AssignAliases(const std::vector<std::string>& sortedNames);
 
 }  // namespace platform

@@ -48,4 +48,14 @@ const ListedName* FindListedName(const std::vector<ListedName>& entries, std::st
   return nullptr;
 }
 
+const std::vector<ListedName>* DirListings::Get(const std::string& linuxDir, int& error) {
+  // "/a/b/" and "/a/b" are one directory.
+  std::string_view key = linuxDir;
+  while (key.size() > 1 && key.back() == '/') key.remove_suffix(1);
+  auto [it, added] = listings_.try_emplace(std::string(key));
+  if (added) it->second.error = ListDirectory(linuxDir, it->second.entries);
+  error = it->second.error;
+  return error == 0 ? &it->second.entries : nullptr;
+}
+
 }  // namespace platform

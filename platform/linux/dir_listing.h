@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -11,7 +12,7 @@ namespace platform {
 struct ListedName {
   std::string linuxName;  // UTF-8, as on disk
   std::string name;       // ANSI (1252)
-  std::string shortName;  // 8.3 alias; empty when `name` is a valid 8.3 name
+  std::string shortName;  // 8.3 alias; empty when `name` is a valid 8.3 name or has none
 };
 
 // Entries except "." and ".." whose names have an exact ANSI form (others
@@ -22,5 +23,23 @@ int ListDirectory(const std::string& linuxDir, std::vector<ListedName>& out);
 // The entry of `entries` that `name` (ANSI) names: a case-insensitive match
 // of the long name, else of the alias. Null when none.
 const ListedName* FindListedName(const std::vector<ListedName>& entries, std::string_view name);
+
+// The listings of the directories one operation visits (a search, the
+// resolution of one path and its short form), each read and given its
+// aliases once however often the operation looks into it. Short-lived by
+// design: a listing is as current as the operation that read it.
+class DirListings {
+ public:
+  // The entries of `linuxDir`, read on first use; null with `error` set to
+  // the errno when it cannot be read.
+  const std::vector<ListedName>* Get(const std::string& linuxDir, int& error);
+
+ private:
+  struct Listing {
+    int error = 0;
+    std::vector<ListedName> entries;
+  };
+  std::unordered_map<std::string, Listing> listings_;  // by Linux directory
+};
 
 }  // namespace platform

@@ -31,11 +31,16 @@ std::string ProfilePath(const char* fileName) {
       return {};
     }
     std::string dir = GetMachineConfig()->windowsDir;
+    // The exact spelling first, as path resolution does: most lookups end
+    // there without reading the directory.
+    std::string exact = dir + "/" + AnsiToUtf8(name);
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) return exact;
     std::vector<ListedName> entries;
     if (ListDirectory(dir, entries) == 0) {
       if (const ListedName* found = FindListedName(entries, name)) return dir + "/" + found->linuxName;
     }
-    return dir + "/" + AnsiToUtf8(name);
+    return exact;
   }
   ResolvedPath resolved;
   if (ResolvePath(*GetMachineConfig(), name, resolved) != kErrorSuccess) return {};

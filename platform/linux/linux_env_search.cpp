@@ -52,7 +52,7 @@ class LinuxDirSearch : public DirSearch {
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+  return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 std::string ParentOf(const std::string& linuxPath) {
@@ -65,7 +65,8 @@ std::string ParentOf(const std::string& linuxPath) {
 std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, FindData& first,
                                                    WinError& error) {
   ResolvedPath resolved;
-  error = ResolvePath(*GetMachineConfig(), pattern, resolved, true);
+  DirListings listings;
+  error = ResolvePath(*GetMachineConfig(), pattern, resolved, true, &listings);
   if (error != kErrorSuccess) return nullptr;
   const WindowsPath& path = resolved.windows;
   if (path.components.empty() || path.trailingSeparator) {
@@ -84,8 +85,10 @@ std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, F
   const size_t dirLength = dirWindows.ToString().size() + (dirWindows.components.empty() ? 0 : 1);
 
   struct stat dirStat;
-  std::vector<ListedName> entries;
-  if (stat(dirLinux.c_str(), &dirStat) != 0 || ListDirectory(dirLinux, entries) != 0) {
+  int err = 0;
+  const std::vector<ListedName>* entries =
+      stat(dirLinux.c_str(), &dirStat) == 0 ? listings.Get(dirLinux, err) : nullptr;
+  if (!entries) {
     error = kErrorPathNotFound;
     return nullptr;
   }
@@ -99,7 +102,7 @@ std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, F
       }
     }
   }
-  for (const ListedName& entry : entries) {
+  for (const ListedName& entry : *entries) {
     // Paths stay within 260 characters: a longer one could not be opened.
     if (dirLength + entry.name.size() >= kMaxPath) continue;
     if (!MatchDosWildcard(mask, entry.name) &&
@@ -130,23 +133,27 @@ std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, F
 
 WinError LinuxEnv::GetShortPathName(const std::string& longPath, std::string& shortPath) {
   ResolvedPath resolved;
-  if (WinError error = ResolvePath(*GetMachineConfig(), longPath, resolved)) return error;
+  DirListings listings;
+  if (WinError error = ResolvePath(*GetMachineConfig(), longPath, resolved, false, &listings)) {
+    return error;
+  }
   if (!resolved.exists) return resolved.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
   std::string result = resolved.windows.RootText();
   std::string dir = resolved.rootLinux;
   const std::vector<std::string>& names = resolved.windows.components;
   for (size_t i = 0; i < names.size(); ++i) {
-    std::vector<ListedName> entries;
-    if (int err = ListDirectory(dir, entries)) return WinErrorFromErrno(err);
+    int err = 0;
+    const std::vector<ListedName>* entries = listings.Get(dir, err);
+    if (!entries) return WinErrorFromErrno(err);
     const ListedName* found = nullptr;
     // The spelling resolution chose, then the same lookup it made.
-    for (const ListedName& entry : entries) {
+    for (const ListedName& entry : *entries) {
       if (entry.name == names[i] || AnsiToUtf8(names[i]) == entry.linuxName) {
         found = &entry;
         break;
       }
     }
-    if (!found) found = FindListedName(entries, names[i]);
+    if (!found) found = FindListedName(*entries, names[i]);
     if (!found) return kErrorFileNotFound;
     if (i) result += '\\';
     result += found->shortName.empty() ? found->name : found->shortName;

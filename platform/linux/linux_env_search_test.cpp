@@ -7,8 +7,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/dos/short_name.h"
 #include "platform/env.h"
+#include "platform/linux/machine.h"
+#include "platform/text.h"
 #include "platform/testing/test_machine.h"
 
 namespace platform {
@@ -148,6 +152,40 @@ TEST_F(DirSearchTest, AliasesAreStableForTheSameDirectoryContents) {
   EXPECT_EQ(found["secondlo.txt"].shortName, "");
   // The alias the search reports opens the file.
   EXPECT_NO_THROW(DefaultEnv().OpenFile("C:\\AL\\SECOND~1.TXT", kModeRead | kShareDenyNone));
+}
+
+TEST_F(DirSearchTest, SearchResolutionAndShortPathsAgreeInACrowdedDirectory) {
+  // Enough names on one stem to reach the hashed aliases, real 8.3 names on
+  // one numbered and one hashed alias they would take, and a directory.
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("Crowded entry " + std::to_string(i) + ".txt");
+  names.push_back("CROWDE~2.TXT");
+  names.push_back(MakeHashedAlias("Crowded entry 30.txt", 1));
+  for (const std::string& name : names) TestMachine::WriteFile(C("/crowd/") + name, name);
+  TestMachine::MakeDir(C("/crowd/Crowded folder"));
+  names.push_back("Crowded folder");
+
+  std::map<std::string, FindData> found;
+  ASSERT_EQ(Search("C:\\crowd\\*.*", found), kErrorSuccess);
+  ASSERT_EQ(found.size(), names.size() + 2);  // and "." and ".."
+  std::set<std::string> shortNames;
+  int hashed = 0;
+  for (const std::string& name : names) {
+    ASSERT_EQ(found.count(name), 1u) << name;
+    const std::string& alias = found[name].shortName;
+    const std::string shortName = alias.empty() ? name : alias;
+    EXPECT_TRUE(shortNames.insert(ToUpper1252(shortName)).second) << "twice: " << shortName;
+    if (!alias.empty() && alias.rfind("CROWDE~", 0) != 0) ++hashed;
+    // Resolution takes the short name to the entry, the short path is made
+    // of it, and a search for it finds that entry alone.
+    EXPECT_EQ(ResolveWindowsPath("C:\\CROWD\\" + shortName), C("/crowd/") + name) << name;
+    std::string shortPath;
+    EXPECT_EQ(DefaultEnv().GetShortPathName("C:\\crowd\\" + name, shortPath), kErrorSuccess);
+    EXPECT_EQ(shortPath, "C:\\crowd\\" + shortName);
+    EXPECT_EQ(Names("C:\\crowd\\" + shortName), std::set<std::string>{name}) << shortName;
+  }
+  EXPECT_GT(hashed, 30);
+  EXPECT_EQ(found["Crowded entry 30.txt"].shortName, MakeHashedAlias("Crowded entry 30.txt", 2));
 }
 
 }  // namespace

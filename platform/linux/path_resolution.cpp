@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux/dir_listing.h"
 #include "platform/env.h"
 #include "platform/text.h"
 #include "platform/linux/machine.h"
@@ -77,8 +76,10 @@ WinError FindShareDir(const MachineConfig& config, std::string_view server,
 }
 
 WinError ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
-                     bool wildcardsInLastName) {
+                     bool wildcardsInLastName, DirListings* listings) {
   out = ResolvedPath{};
+  DirListings ownListings;
+  if (!listings) listings = &ownListings;
   WinError error =
       ParseWindowsPath(path, GetCurrentWindowsDirectory(), out.windows, wildcardsInLastName);
   if (error != kErrorSuccess) return error;
@@ -107,9 +108,9 @@ WinError ResolvePath(const MachineConfig& config, std::string_view path, Resolve
       if (Exists(JoinLinux(current, utf8))) {
         next = JoinLinux(current, utf8);
       } else {
-        std::vector<ListedName> entries;
-        if (ListDirectory(current, entries) == 0) {
-          if (const ListedName* found = FindListedName(entries, names[i])) {
+        int err = 0;
+        if (const std::vector<ListedName>* entries = listings->Get(current, err)) {
+          if (const ListedName* found = FindListedName(*entries, names[i])) {
             next = JoinLinux(current, found->linuxName);
           }
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/dir_listing.h"
 #include "platform/linux/machine_config.h"
 #include "platform/dos/windows_path.h"
 #include "platform/win_error.h"
@@ -27,8 +28,10 @@ struct ResolvedPath {
 // spelling given. Errors: those of ParseWindowsPath, kErrorPathNotFound for
 // an unknown drive, kErrorBadNetPath for an unknown server, kErrorBadNetName
 // for an unknown share, kErrorNotReady when the root's directory is missing.
+// Directories read to match names are kept in `listings` when given, for
+// the caller to reuse.
 WinError ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
-                     bool wildcardsInLastName = false);
+                     bool wildcardsInLastName = false, DirListings* listings = nullptr);
 
 // The Linux directory of a UNC root; kErrorBadNetPath for an unknown server,
 // kErrorBadNetName for an unknown share.
