@@ -1,0 +1,63 @@
+// The byte-range locks through which the opens of one file see each other
+// in every process of the machine, modelling Windows sharing modes. They
+// are open-file-description locks, so each belongs to one open rather than
+// to its process, holds between processes and goes when that open is
+// closed. They lie far beyond any real data, where no program locks for its
+// own records:
+//
+//   kShareLockBase + 0..3  markers: shared locks recording the access an
+//                          open has (read, write) and denies (read, write)
+//   kShareLockBase + 4     gate: held around one open's set-then-check
+#pragma once
+
+#include <sys/types.h>
+
+namespace platform {
+
+constexpr off_t kShareLockBase = 0x7FFFFFFF00000000LL;
+constexpr off_t kShareMarkerCount = 4;
+constexpr off_t kShareGateByte = kShareLockBase + kShareMarkerCount;
+
+// What an open has and what it denies others.
+struct ShareMode {
+  bool read = false;
+  bool write = false;
+  bool denyRead = false;
+  bool denyWrite = false;
+};
+
+// Holds the gate of the file `fd` has open, so that no open completes its
+// share check meanwhile. Exclusive when `fd` is writable; a read-only
+// descriptor can only take it shared, which excludes the exclusive holders
+// but not other shared ones. The gate is held for a few system calls, so
+// the wait is bounded: kShareGateWaitMs rides out a holder descheduled on a
+// loaded machine, and turns a stopped holder into a sharing violation
+// rather than a hang.
+class ShareGate {
+ public:
+  static constexpr int kShareGateWaitMs = 2000;
+
+  ShareGate(int fd, bool fdWritable);
+  ~ShareGate() { Leave(); }
+  ShareGate(const ShareGate&) = delete;
+  ShareGate& operator=(const ShareGate&) = delete;
+
+  bool entered() const { return entered_; }
+  bool exclusive() const { return exclusive_; }
+  void Leave();
+
+ private:
+  int fd_;
+  bool exclusive_;
+  bool entered_ = false;
+};
+
+enum class ShareClaim { kGranted, kViolation };
+
+// Records `mode` on the open `fd` and checks it against every other open of
+// the file, as one step: of two racing opens that exclude each other one is
+// granted. `fdReadable` says whether `fd` can hold the markers (a shared lock
+// needs a readable descriptor).
+ShareClaim ClaimShare(int fd, const ShareMode& mode, bool fdReadable, bool fdWritable);
+
+}  // namespace platform
