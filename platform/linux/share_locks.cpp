@@ -118,4 +118,8 @@ ShareClaim ClaimShare(int fd, const ShareMode& mode, bool fdReadable, bool fdWri
   }
 }
 
+bool LockSettingsWriter(int fd) {
+  return LockByteWithin(fd, F_WRLCK, kSettingsWriterByte, kSettingsWriterWaitMs);
+}
+
 }  // namespace platform

@@ -1,13 +1,15 @@
 // The byte-range locks through which the opens of one file see each other
-// in every process of the machine, modelling Windows sharing modes. They
-// are open-file-description locks, so each belongs to one open rather than
-// to its process, holds between processes and goes when that open is
-// closed. They lie far beyond any real data, where no program locks for its
-// own records:
+// in every process of the machine, modelling Windows sharing modes, and the
+// one that serialises settings-file writers. They are open-file-description
+// locks, so each belongs to one open rather than to its process, holds
+// between processes and goes when that open is closed. They lie far beyond
+// any real data, where no program locks for its own records, and apart from
+// each other, so that a writer's lock never stands in an open's way:
 //
 //   kShareLockBase + 0..3  markers: shared locks recording the access an
 //                          open has (read, write) and denies (read, write)
 //   kShareLockBase + 4     gate: held around one open's set-then-check
+//   kShareLockBase + 5     settings writer: held for one settings update
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +19,7 @@ namespace platform {
 constexpr off_t kShareLockBase = 0x7FFFFFFF00000000LL;
 constexpr off_t kShareMarkerCount = 4;
 constexpr off_t kShareGateByte = kShareLockBase + kShareMarkerCount;
+constexpr off_t kSettingsWriterByte = kShareGateByte + 1;
 
 // What an open has and what it denies others.
 struct ShareMode {
@@ -59,5 +62,12 @@ enum class ShareClaim { kGranted, kViolation };
 // granted. `fdReadable` says whether `fd` can hold the markers (a shared lock
 // needs a readable descriptor).
 ShareClaim ClaimShare(int fd, const ShareMode& mode, bool fdReadable, bool fdWritable);
+
+// Takes the settings-writer lock on the writable `fd`, waiting at most
+// kSettingsWriterWaitMs. A writer holds it for one read, rewrite, fsync and
+// rename of a small file, which a busy disk can stretch to a second or
+// more; a stopped writer must not hang every later one.
+constexpr int kSettingsWriterWaitMs = 5000;
+bool LockSettingsWriter(int fd);
 
 }  // namespace platform
