@@ -160,8 +160,10 @@ std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::str
 
   if (S_ISREG(st.st_mode)) {
     ShareMode mode{wantRead, wantWrite, denyRead, denyWrite};
-    if (ClaimShare(fd, mode, readable, wantWrite) != ShareClaim::kGranted) {
+    ShareClaim claim = ClaimShare(fd, mode, readable, wantWrite);
+    if (claim != ShareClaim::kGranted) {
       close(fd);
+      if (claim == ShareClaim::kDeleted) throw fail(ENOENT);
       throw FileException(kCauseSharingViolation, EWOULDBLOCK, windowsPath);
     }
   }

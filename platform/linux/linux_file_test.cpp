@@ -1,19 +1,14 @@
-#include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "platform/env.h"
+#include "platform/testing/process_race.h"
 #include "platform/testing/test_machine.h"
 
 namespace platform {
@@ -205,92 +200,10 @@ TEST_F(LinuxFileTest, DenyNoneWritersInTwoProcessesBothWrite) {
   EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\both.txt")), "child");
 }
 
-// Two processes' shared state for racing them: a barrier both pass at
-// nearly the same instant (a socket or pipe wakes the other side tens of
-// microseconds late, long after a share check is over), and room for
-// results. Spinning needs both processes on a processor, so it yields.
-struct RaceBoard {
-  static constexpr int kRounds = 200;
-  std::atomic<int> arrived{0};
-  std::atomic<bool> opened[kRounds][2] = {};
-
-  static RaceBoard* Create() {
-    void* memory =
-        mmap(nullptr, sizeof(RaceBoard), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    return memory == MAP_FAILED ? nullptr : new (memory) RaceBoard;
-  }
-  // The n-th call in each process returns once both have made it. False
-  // when the other side has not come within a minute (it died).
-  bool Meet(int n) {
-    arrived.fetch_add(1);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (unsigned spins = 1; arrived.load() < 2 * n; ++spins) {
-      if (spins % 256 == 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        sched_yield();
-      }
-    }
-    return true;
-  }
-};
-
-struct RaceOutcome {
-  int rounds = 0;
-  int bothOpened = 0;
-  int neitherOpened = 0;
-};
-
-// Opens `path` with flags[0] here and flags[1] in a child process at the
-// same moment, round after round; the winner keeps the file until both
-// have tried.
-RaceOutcome RaceOpens(const std::string& path, const unsigned (&flags)[2]) {
-  RaceOutcome outcome;
-  RaceBoard* board = RaceBoard::Create();
-  if (!board) return outcome;
-  // On one processor the two would take turns and never race: put them on
-  // two when there are two.
-  cpu_set_t allowed;
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
-    }
-  }
-  pid_t pid = fork();
-  if (pid < 0) return outcome;
-  const int me = pid == 0 ? 1 : 0;
-  if (cpus.size() >= 2) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpus[static_cast<size_t>(me)], &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  int meetings = 0;
-  for (int round = 0; round < RaceBoard::kRounds; ++round) {
-    if (!board->Meet(++meetings)) break;
-    std::unique_ptr<File> file;
-    try {
-      file = DefaultEnv().OpenFile(path, flags[me]);
-    } catch (const FileException&) {
-    }
-    board->opened[round][me] = file != nullptr;
-    if (!board->Meet(++meetings)) break;
-    outcome.rounds++;
-  }
-  if (me == 1) _exit(0);
-  if (cpus.size() >= 2) sched_setaffinity(0, sizeof allowed, &allowed);
-  waitpid(pid, nullptr, 0);
-  for (int round = 0; round < outcome.rounds; ++round) {
-    outcome.bothOpened += board->opened[round][0] && board->opened[round][1];
-    outcome.neitherOpened += !board->opened[round][0] && !board->opened[round][1];
-  }
-  munmap(board, sizeof(RaceBoard));
-  return outcome;
-}
-
 // Windows lets exactly one of two simultaneous opens that exclude each
 // other in, however they race.
 TEST_F(LinuxFileTest, OfTwoRacingOpensThatExcludeEachOtherExactlyOneGetsIn) {
+  constexpr int kRounds = 200;
   TestMachine::WriteFile(machine_.Linux("C:\\race.dat"), "x");
   struct Case {
     const char* what;
@@ -303,10 +216,17 @@ TEST_F(LinuxFileTest, OfTwoRacingOpensThatExcludeEachOtherExactlyOneGetsIn) {
        {kModeRead | kShareDenyWrite, kModeWrite | kShareDenyNone}},
   };
   for (const Case& c : cases) {
-    RaceOutcome outcome = RaceOpens("C:\\RACE.DAT", c.flags);
-    EXPECT_EQ(outcome.rounds, RaceBoard::kRounds) << c.what;
-    EXPECT_EQ(outcome.bothOpened, 0) << c.what;
-    EXPECT_EQ(outcome.neitherOpened, 0) << c.what;
+    auto opener = [](unsigned flags) {
+      return [flags](std::unique_ptr<File>& keep) {
+        keep = DefaultEnv().OpenFile("C:\\RACE.DAT", flags);
+        return true;
+      };
+    };
+    test::RaceOutcome outcome =
+        test::RaceProcesses(kRounds, nullptr, opener(c.flags[0]), opener(c.flags[1]));
+    EXPECT_EQ(outcome.rounds, kRounds) << c.what;
+    EXPECT_EQ(outcome.bothWon, 0) << c.what;
+    EXPECT_EQ(outcome.neitherWon, 0) << c.what;
   }
 }
 

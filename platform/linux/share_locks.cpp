@@ -1,6 +1,7 @@
 #include "platform/linux/share_locks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -107,7 +108,12 @@ ShareClaim ClaimShare(int fd, const ShareMode& mode, bool fdReadable, bool fdWri
     ShareGate gate(fd, fdWritable);
     if (!gate.entered()) return ShareClaim::kViolation;
     bool marked = !fdReadable || SetMarkers(fd, mode);
-    if (marked && !Conflicts(fd, mode)) return ShareClaim::kGranted;
+    if (marked && !Conflicts(fd, mode)) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || st.st_nlink > 0) return ShareClaim::kGranted;
+      DropMarkers(fd);
+      return ShareClaim::kDeleted;
+    }
     // Gone before the gate opens, so no later check sees a refused open.
     DropMarkers(fd);
     if (!marked || gate.exclusive() || attempt == kSharedGateAttempts || Conflicts(fd, mode)) {
@@ -116,6 +122,16 @@ ShareClaim ClaimShare(int fd, const ShareMode& mode, bool fdReadable, bool fdWri
     gate.Leave();
     BackOff(attempt);
   }
+}
+
+bool OthersHoldShareMarkers(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kShareLockBase;
+  lock.l_len = kShareMarkerCount;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
 }
 
 bool LockSettingsWriter(int fd) {

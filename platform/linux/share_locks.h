@@ -55,13 +55,18 @@ class ShareGate {
   bool entered_ = false;
 };
 
-enum class ShareClaim { kGranted, kViolation };
+enum class ShareClaim { kGranted, kViolation, kDeleted };
 
 // Records `mode` on the open `fd` and checks it against every other open of
 // the file, as one step: of two racing opens that exclude each other one is
 // granted. `fdReadable` says whether `fd` can hold the markers (a shared lock
-// needs a readable descriptor).
+// needs a readable descriptor). kDeleted when the file lost its last name
+// before the check: a delete came first.
 ShareClaim ClaimShare(int fd, const ShareMode& mode, bool fdReadable, bool fdWritable);
+
+// True when an open other than `fd` holds any marker: the file is open
+// through this layer somewhere on the machine. Hold the gate to act on it.
+bool OthersHoldShareMarkers(int fd);
 
 // Takes the settings-writer lock on the writable `fd`, waiting at most
 // kSettingsWriterWaitMs. A writer holds it for one read, rewrite, fsync and
