@@ -36,7 +36,9 @@ class FileException : public std::exception {
 
   int cause() const { return cause_; }
   // The system's own error number, 0 when the failure did not come from the
-  // system: errno here; a Windows build carries GetLastError codes.
+  // system: errno from a Linux system call, the Windows error number from an
+  // Env call that answers with one (as a Windows build carries GetLastError
+  // codes).
   int systemError() const { return systemError_; }
   const std::string& fileName() const { return fileName_; }
 

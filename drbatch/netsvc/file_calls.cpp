@@ -8,8 +8,9 @@ namespace drbatch {
 void RemoveFile(const std::string& fileName) {
   const platform::WinError error = platform::CurrentEnv().DeleteFile(fileName);
   if (error != platform::kErrorSuccess) {
-    // The Env answers with a Windows error number alone: no system error to carry.
-    throw platform::FileException(platform::CauseFromWinError(error), 0, fileName);
+    // The Env's answer is the system's error code of the delete.
+    throw platform::FileException(platform::CauseFromWinError(error), static_cast<int>(error),
+                                  fileName);
   }
 }
 

@@ -10,7 +10,9 @@
 namespace drbatch {
 
 // Deletes a file; throws platform::FileException with the cause of the
-// failure (2 missing file, 3 missing directory, 5 access denied...).
+// failure (2 missing file, 3 missing directory, 5 access denied, 11 open
+// elsewhere...) and the Windows error number of the delete as its system
+// error.
 void RemoveFile(const std::string& fileName);
 
 // The short (8.3) form of an existing path; the path unchanged when it does

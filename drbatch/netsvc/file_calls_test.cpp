@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "platform/env.h"
 #include "platform/testing/fault_env.h"
 #include "platform/testing/test_machine.h"
@@ -15,29 +17,48 @@ using platform::test::TestMachine;
 
 class FileCalls : public platform::test::TestMachineTest {};
 
-int RemoveCause(const std::string& name) {
+// The cause and system error RemoveFile throws; {0, 0} when it does not.
+std::pair<int, int> RemoveError(const std::string& name) {
   try {
     RemoveFile(name);
-    return 0;
+    return {0, 0};
   } catch (const platform::FileException& e) {
     EXPECT_EQ(e.fileName(), name);
-    return e.cause();
+    return {e.cause(), e.systemError()};
   }
 }
 
-TEST_F(FileCalls, RemoveFileThrowsTheCause) {
+// The exception carries the cause and, as the platform's remove does, the
+// system's error code of the delete.
+TEST_F(FileCalls, RemoveFileThrowsTheCauseAndTheSystemError) {
   TestMachine::WriteFile(machine_.Linux("C:\\GONE.TXT"), "x");
-  EXPECT_EQ(RemoveCause("C:\\gone.txt"), 0);
+  TestMachine::WriteFile(machine_.Linux("C:\\HELD.TXT"), "x");
+  auto held = platform::DefaultEnv().OpenFile("C:\\HELD.TXT",
+                                              platform::kModeRead | platform::kShareDenyNone);
+  struct Case {
+    const char* name;
+    int cause;
+    int systemError;
+  } cases[] = {
+      {"C:\\gone.txt", 0, 0},
+      {"C:\\GONE.TXT", platform::kCauseFileNotFound, platform::kErrorFileNotFound},
+      {"C:\\NODIR\\X.TXT", platform::kCauseBadPath, platform::kErrorPathNotFound},
+      {"C:\\", platform::kCauseAccessDenied, platform::kErrorAccessDenied},
+      {"C:\\held.txt", platform::kCauseSharingViolation, platform::kErrorSharingViolation},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RemoveError(c.name), std::make_pair(c.cause, c.systemError)) << c.name;
+  }
   struct stat st;
   EXPECT_NE(stat(machine_.Linux("C:\\GONE.TXT").c_str(), &st), 0);
-  EXPECT_EQ(RemoveCause("C:\\GONE.TXT"), platform::kCauseFileNotFound);
-  EXPECT_EQ(RemoveCause("C:\\NODIR\\X.TXT"), platform::kCauseBadPath);
+  EXPECT_EQ(stat(machine_.Linux("C:\\HELD.TXT").c_str(), &st), 0);
 
   platform::test::FaultEnv faults(platform::DefaultEnv());
   platform::ScopedEnv scoped(faults);
   faults.FailCall(platform::test::FaultEnv::Call::kDeleteFile, "C:\\LOCKED.TXT",
-                  platform::kErrorSharingViolation);
-  EXPECT_EQ(RemoveCause("C:\\LOCKED.TXT"), platform::kCauseSharingViolation);
+                  platform::kErrorNotReady);
+  EXPECT_EQ(RemoveError("C:\\LOCKED.TXT"),
+            std::make_pair(int{platform::kCauseHardIO}, int{platform::kErrorNotReady}));
 }
 
 TEST_F(FileCalls, ShortPathStatusAttributesAndDriveKind) {

@@ -13,6 +13,7 @@
 #include "platform/linux/linux_file.h"
 #include "platform/linux/machine.h"
 #include "platform/linux/path_resolution.h"
+#include "platform/linux/share_locks.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -73,6 +74,33 @@ WinError CopyAcross(const std::string& from, const std::string& to) {
   }
   if (unlink(from.c_str()) != 0) return WinErrorFromErrno(errno);
   return kErrorSuccess;
+}
+
+// Windows refuses to delete a file that any handle holds open, since no
+// open here grants delete sharing. The look and the unlink run inside the
+// share gate, so no open completes its check in between (one that began
+// before finds the file deleted). A file this process can open neither way
+// cannot be held open through this layer either.
+WinError UnlinkUnlessOpen(const std::string& linuxPath) {
+  const int oflags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  bool writable = true;
+  int fd = open(linuxPath.c_str(), oflags | O_RDWR);
+  if (fd < 0) {
+    writable = false;
+    fd = open(linuxPath.c_str(), oflags | O_RDONLY);
+  }
+  if (fd < 0) return unlink(linuxPath.c_str()) == 0 ? kErrorSuccess : WinErrorFromErrno(errno);
+  WinError result = kErrorSuccess;
+  {
+    ShareGate gate(fd, writable);
+    if (!gate.entered() || OthersHoldShareMarkers(fd)) {
+      result = kErrorSharingViolation;
+    } else if (unlink(linuxPath.c_str()) != 0) {
+      result = WinErrorFromErrno(errno);
+    }
+  }
+  close(fd);
+  return result;
 }
 
 }  // namespace
@@ -140,6 +168,7 @@ WinError LinuxEnv::DeleteFile(const std::string& path) {
     uint32_t attributes = DosAttributesOf(resolved.linuxPath, "", st);
     if (attributes & kAttrReadOnly) return kErrorAccessDenied;
   }
+  if (S_ISREG(st.st_mode)) return UnlinkUnlessOpen(resolved.linuxPath);
   if (unlink(resolved.linuxPath.c_str()) != 0) return WinErrorFromErrno(errno);
   return kErrorSuccess;
 }

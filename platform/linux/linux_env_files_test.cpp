@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/dos_attributes.h"
 #include "platform/env.h"
+#include "platform/linux/dos_attributes.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/process_race.h"
 #include "platform/testing/test_machine.h"
 
 namespace platform {
@@ -126,6 +128,43 @@ TEST_F(FileCallsTest, DeleteMoveAndDirectoryErrors) {
   EXPECT_EQ(env_.RemoveDirectory("C:\\EMPTY"), kErrorCurrentDirectory);
   ASSERT_EQ(env_.SetCurrentDirectory("C:\\"), kErrorSuccess);
   EXPECT_EQ(env_.RemoveDirectory("C:\\EMPTY"), kErrorSuccess);
+}
+
+// No open here grants delete sharing, so Windows refuses to delete a file
+// that any handle holds open, in this process or another.
+TEST_F(FileCallsTest, DeleteRefusesAFileHeldOpen) {
+  TestMachine::WriteFile(C("/held.txt"), "x");
+  auto deleteElsewhere = [] {
+    WinError error = DefaultEnv().DeleteFile("C:\\HELD.TXT");
+    return error == kErrorSharingViolation ? "" : "got " + std::to_string(error);
+  };
+  for (unsigned flags : {kModeRead | kShareDenyNone, kModeWrite | kShareDenyNone,
+                         kModeReadWrite | kShareExclusive}) {
+    SCOPED_TRACE(testing::Message() << std::hex << flags);
+    auto held = env_.OpenFile("C:\\held.txt", flags);
+    EXPECT_EQ(env_.DeleteFile("C:\\HELD.TXT"), kErrorSharingViolation);
+    EXPECT_EQ(test::RunInChildProcess(deleteElsewhere), "");
+    EXPECT_EQ(TestMachine::ReadFile(C("/held.txt")), "x");
+  }
+  EXPECT_EQ(env_.DeleteFile("C:\\HELD.TXT"), kErrorSuccess);
+}
+
+// Either the open comes first and the delete is refused, or the delete
+// comes first and the open finds no file: never an open of a deleted file.
+TEST_F(FileCallsTest, OfARacingOpenAndDeleteExactlyOneSucceeds) {
+  constexpr int kRounds = 200;
+  auto open = [](std::unique_ptr<File>& keep) {
+    keep = DefaultEnv().OpenFile("C:\\RACE.DAT", kModeRead | kShareDenyNone);
+    return true;
+  };
+  auto remove = [](std::unique_ptr<File>&) {
+    return DefaultEnv().DeleteFile("C:\\RACE.DAT") == kErrorSuccess;
+  };
+  test::RaceOutcome outcome = test::RaceProcesses(
+      kRounds, [&] { TestMachine::WriteFile(C("/race.dat"), "x"); }, open, remove);
+  EXPECT_EQ(outcome.rounds, kRounds);
+  EXPECT_EQ(outcome.bothWon, 0);
+  EXPECT_EQ(outcome.neitherWon, 0);
 }
 
 TEST_F(FileCallsTest, MoveRenamesIncludingAChangeOfCase) {

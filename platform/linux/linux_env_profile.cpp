@@ -1,6 +1,8 @@
 // LinuxEnv: settings files. The file is read here and handed to the INI
 // functions; a change is written to a temporary file renamed into place,
-// serialised between processes by a lock on the settings file itself.
+// serialised between processes by a lock on the settings file itself (on a
+// byte of its own, clear of the sharing markers of share_locks.h, so that
+// writers and opens of the file do not stand in each other's way).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "platform/linux/linux_env.h"
 #include "platform/linux/machine.h"
 #include "platform/linux/path_resolution.h"
+#include "platform/linux/share_locks.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -107,10 +110,7 @@ bool LinuxEnv::WritePrivateProfileString(const char* section, const char* key, c
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+    if (!LockSettingsWriter(fd)) {
       close(fd);
       return false;
     }

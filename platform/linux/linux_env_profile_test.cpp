@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,6 +7,8 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/linux/share_locks.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_machine.h"
 
 namespace platform {
@@ -60,6 +63,48 @@ TEST_F(ProfileTest, WritersInTwoProcessesLoseNothing) {
       EXPECT_EQ(Get("Keys", key.c_str(), "C:\\shared.ini"), "x") << key;
     }
   }
+}
+
+// Opening a settings file and writing it do not conflict on Windows.
+TEST_F(ProfileTest, AWriteSucceedsWhileTheFileIsOpenHereAndElsewhere) {
+  const std::string ini = "C:\\WINDOWS\\PALIMAR.INI";
+  TestMachine::WriteFile(machine_.Linux(ini), "[Mapping]\nDrive=N:\n");
+  auto elsewhere = env_.OpenFile(ini, kModeRead | kShareDenyNone);
+  // The writer runs in a child so that a deadlock fails the test instead of
+  // hanging it; the child holds the file open itself as well.
+  std::string report = test::RunInChildProcess([&]() -> std::string {
+    alarm(60);
+    auto here = DefaultEnv().OpenFile(ini, kModeReadWrite | kShareDenyNone);
+    if (!DefaultEnv().WritePrivateProfileString("Mapping", "Drive", "M:", "PALIMAR.INI")) {
+      return "write failed";
+    }
+    return "";
+  });
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(Get("Mapping", "Drive", "PALIMAR.INI"), "M:");
+}
+
+// A writer holds its lock for the whole update; opens of the file, here or
+// in another process, go on meanwhile.
+TEST_F(ProfileTest, OpensSucceedWhileAWriterHoldsItsLock) {
+  const std::string ini = "C:\\WINDOWS\\PALIMAR.INI";
+  TestMachine::WriteFile(machine_.Linux(ini), "[Keys]\n");
+  int writer = open(machine_.Linux(ini).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(LockSettingsWriter(writer));
+  auto opens = [&]() -> std::string {
+    for (unsigned flags : {kModeRead | kShareDenyNone, kModeReadWrite | kShareDenyWrite}) {
+      try {
+        DefaultEnv().OpenFile(ini, flags);
+      } catch (const FileException& e) {
+        return e.what();
+      }
+    }
+    return "";
+  };
+  EXPECT_EQ(opens(), "");
+  EXPECT_EQ(test::RunInChildProcess(opens), "");
+  close(writer);
 }
 
 }  // namespace

@@ -6,38 +6,10 @@
 
 #include <cerrno>
 
+#include "platform/linux/share_locks.h"
+
 namespace platform {
 namespace {
-
-// Sharing is modelled with shared OFD locks on four marker bytes far beyond
-// any real data: an open records the access it has (read, write) and the
-// access it denies others. An open fails with a sharing violation when
-// another open description holds a marker that conflicts: the denial of an
-// access it wants, or an access it denies. Each open sets its own markers
-// before it looks for conflicts, so of two racing opens at least one sees
-// the other.
-constexpr off_t kMarkerBase = 0x7FFFFFFF00000000LL;
-enum Marker { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
-
-bool SetMarker(int fd, Marker marker) {
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kMarkerBase + marker;
-  lock.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// True when another open description holds `marker`.
-bool OthersHold(int fd, Marker marker) {
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kMarkerBase + marker;
-  lock.l_len = 1;
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
-  return lock.l_type != F_UNLCK;
-}
 
 class LinuxFile : public File {
  public:
@@ -187,19 +159,11 @@ std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::str
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   if (S_ISREG(st.st_mode)) {
-    bool ok = true;
-    if (readable) {
-      if (wantRead) ok = ok && SetMarker(fd, kHasRead);
-      if (wantWrite) ok = ok && SetMarker(fd, kHasWrite);
-      if (denyRead) ok = ok && SetMarker(fd, kDeniesRead);
-      if (denyWrite) ok = ok && SetMarker(fd, kDeniesWrite);
-    }
-    bool conflict = (wantRead && OthersHold(fd, kDeniesRead)) ||
-                    (wantWrite && OthersHold(fd, kDeniesWrite)) ||
-                    (denyRead && OthersHold(fd, kHasRead)) ||
-                    (denyWrite && OthersHold(fd, kHasWrite));
-    if (!ok || conflict) {
-      close(fd);  // drops this description's markers
+    ShareMode mode{wantRead, wantWrite, denyRead, denyWrite};
+    ShareClaim claim = ClaimShare(fd, mode, readable, wantWrite);
+    if (claim != ShareClaim::kGranted) {
+      close(fd);
+      if (claim == ShareClaim::kDeleted) throw fail(ENOENT);
       throw FileException(kCauseSharingViolation, EWOULDBLOCK, windowsPath);
     }
   }

@@ -1,5 +1,6 @@
 // A File on a Linux file descriptor, with Windows sharing modes modelled
-// by open-file-description locks so that they hold between processes.
+// by open-file-description locks (share_locks.h) so that they hold between
+// processes.
 #pragma once
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/testing/process_race.h"
 #include "platform/testing/test_machine.h"
 
 namespace platform {
@@ -197,6 +198,36 @@ TEST_F(LinuxFileTest, DenyNoneWritersInTwoProcessesBothWrite) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\both.txt")), "child");
+}
+
+// Windows lets exactly one of two simultaneous opens that exclude each
+// other in, however they race.
+TEST_F(LinuxFileTest, OfTwoRacingOpensThatExcludeEachOtherExactlyOneGetsIn) {
+  constexpr int kRounds = 200;
+  TestMachine::WriteFile(machine_.Linux("C:\\race.dat"), "x");
+  struct Case {
+    const char* what;
+    unsigned flags[2];
+  } cases[] = {
+      {"two read-write deny-write",
+       {kModeReadWrite | kShareDenyWrite, kModeReadWrite | kShareDenyWrite}},
+      {"two read exclusive", {kModeRead | kShareCompat, kModeRead | kShareExclusive}},
+      {"read deny-write, write deny-none",
+       {kModeRead | kShareDenyWrite, kModeWrite | kShareDenyNone}},
+  };
+  for (const Case& c : cases) {
+    auto opener = [](unsigned flags) {
+      return [flags](std::unique_ptr<File>& keep) {
+        keep = DefaultEnv().OpenFile("C:\\RACE.DAT", flags);
+        return true;
+      };
+    };
+    test::RaceOutcome outcome =
+        test::RaceProcesses(kRounds, nullptr, opener(c.flags[0]), opener(c.flags[1]));
+    EXPECT_EQ(outcome.rounds, kRounds) << c.what;
+    EXPECT_EQ(outcome.bothWon, 0) << c.what;
+    EXPECT_EQ(outcome.neitherWon, 0) << c.what;
+  }
 }
 
 }  // namespace
