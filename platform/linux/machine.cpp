@@ -13,6 +13,7 @@
 #include "platform/dos/ini.h"
 #include "platform/env.h"
 #include "platform/linux/mounts.h"
+#include "platform/linux/network_state.h"
 #include "platform/linux/path_resolution.h"
 #include "platform/text.h"
 
@@ -201,9 +202,13 @@ void LoadLocked() {
 }  // namespace
 
 std::shared_ptr<const MachineConfig> GetMachineConfig() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_config) LoadLocked();
-  return g_config;
+  std::shared_ptr<const MachineConfig> config;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_config) LoadLocked();
+    config = g_config;
+  }
+  return WithConnections(std::move(config));
 }
 
 void ReloadMachine() {
