@@ -157,10 +157,13 @@ struct OverlayCache {
   timespec modified = {};
 };
 
-// Both constant-initialised, so they outlive every object that may still
-// use the machine from a static destructor.
-std::mutex g_overlayMutex;
-OverlayCache g_overlay;
+std::mutex g_overlayMutex;  // trivially destructible
+
+// Never destroyed: the machine is used from static destructors too.
+OverlayCache& Overlay() {
+  static OverlayCache* cache = new OverlayCache;
+  return *cache;
+}
 
 }  // namespace
 
@@ -223,7 +226,7 @@ std::shared_ptr<const MachineConfig> WithConnections(std::shared_ptr<const Machi
   struct stat st = {};
   const bool exists = stat(path.c_str(), &st) == 0;
   std::lock_guard<std::mutex> lock(g_overlayMutex);
-  OverlayCache& cache = g_overlay;
+  OverlayCache& cache = Overlay();
   if (cache.result && cache.base == base && cache.fileExists == exists &&
       (!exists || (cache.device == st.st_dev && cache.inode == st.st_ino &&
                    cache.size == st.st_size && cache.modified.tv_sec == st.st_mtim.tv_sec &&
