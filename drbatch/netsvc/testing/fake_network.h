@@ -38,6 +38,8 @@ class FakeNetworkEnv : public platform::EnvWrapper {
   void Refuse(const std::string& remoteName, platform::WinError error) {
     refused_[platform::ToUpper1252(remoteName)] = error;
   }
+  // The platform GetPlatformId reports (2, Windows NT, unless set).
+  void SetPlatformId(uint32_t id) { platformId_ = id; }
   bool HasDeviceless(const std::string& remoteName) const {
     return deviceless_.count(platform::ToUpper1252(remoteName)) != 0;
   }
@@ -51,6 +53,7 @@ class FakeNetworkEnv : public platform::EnvWrapper {
     return n;
   }
 
+  uint32_t GetPlatformId() override { return platformId_; }
   platform::DriveType GetDriveType(const std::string& root) override {
     calls.push_back("type " + root);
     const Drive* drive = Find(root);
@@ -88,6 +91,8 @@ class FakeNetworkEnv : public platform::EnvWrapper {
     if (resource.localName.size() != 2 || resource.localName[1] != ':') {
       return platform::kErrorBadDevice;
     }
+    // A drive needs a share: \\SERVER alone is no disk.
+    if (resource.remoteName.find('\\', 2) == std::string::npos) return platform::kErrorBadNetName;
     if (Find(resource.localName)) return platform::kErrorAlreadyAssigned;
     SetDrive(resource.localName[0], platform::kDriveRemote, resource.remoteName);
     return platform::kErrorSuccess;
@@ -133,6 +138,7 @@ class FakeNetworkEnv : public platform::EnvWrapper {
   std::set<std::string> answering_;
   std::map<std::string, platform::WinError> refused_;
   std::set<std::string> deviceless_;
+  uint32_t platformId_ = 2;
 };
 
 }  // namespace drbatch::test
