@@ -11,11 +11,11 @@
 //   then     "D <letter> <type digit> <volume ready 0|1> <connection name>",
 //            "P <server answering probes>", "R <error number> <remote name>"
 //   the rest, from the first line starting with '[': PALIMAR.INI
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,8 +58,8 @@ std::string_view NextLine(std::string_view& text) {
 }
 
 // Runs one conversion on a buffer of exactly kMaxPath bytes.
-void Convert(drbatch::NetworkPathServices& services, const std::string& path,
-             const char* computer, bool toNetwork, bool allowConnect, bool terminated) {
+void Convert(drbatch::NetworkPathServices& services, const std::string& path, const char* computer,
+             bool toNetwork, bool allowConnect, bool terminated) {
   std::unique_ptr<char[]> buffer(new char[kMaxPath]);
   if (terminated) {
     const size_t length = std::min(path.size(), kMaxPath - 1);
@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool allowConnect = options.find('a') != std::string_view::npos;
   const bool terminated = options.find('u') == std::string_view::npos;
-  const char* computerName = options.find('c') != std::string_view::npos ? computer.c_str()
-                                                                         : nullptr;
+  const char* computerName =
+      options.find('c') != std::string_view::npos ? computer.c_str() : nullptr;
   drbatch::CNetWorkServerAccess access;
   drbatch::NetworkPathServices services(access);
   Convert(services, path, computerName, false, allowConnect, terminated);

@@ -111,9 +111,8 @@ std::optional<PathArguments> ParseArguments(const std::vector<std::string>& args
 int Convert(const std::vector<std::string>& args, bool toNetwork, std::ostream& out,
             std::ostream& err) {
   const char* command = toNetwork ? "network" : "local";
-  const auto parsed = ParseArguments(args, command,
-                                     toNetwork ? kPathNetworkSynopsis : kPathLocalSynopsis,
-                                     !toNetwork, err);
+  const auto parsed = ParseArguments(
+      args, command, toNetwork ? kPathNetworkSynopsis : kPathLocalSynopsis, !toNetwork, err);
   if (!parsed) return kExitUsage;
   char buffer[platform::kMaxPath] = {};
   memcpy(buffer, parsed->path.c_str(), parsed->path.size() + 1);

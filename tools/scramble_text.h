@@ -16,6 +16,6 @@ int ScrambleText(char* text, const char* key, const drbatch::ScramblerSettings& 
 
 // ScrambleText on a copy of `text` (which must not contain NUL).
 std::string Scrambled(std::string text, const std::string& key,
-                         const drbatch::ScramblerSettings& settings);
+                      const drbatch::ScramblerSettings& settings);
 
 }  // namespace palimar_tool

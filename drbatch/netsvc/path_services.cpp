@@ -73,7 +73,8 @@ bool EnableValue(const char* text) {
 std::string InterpreterDrive() {
   std::string comspec;
   if (!CurrentEnv().GetEnvironmentVariable("COMSPEC", comspec)) return {};
-  if (size_t slash = comspec.find('\\'); slash != std::string::npos) return comspec.substr(0, slash);
+  if (size_t slash = comspec.find('\\'); slash != std::string::npos)
+    return comspec.substr(0, slash);
   if (size_t colon = comspec.find(':'); colon != std::string::npos) {
     return comspec.substr(0, colon + 1);
   }
@@ -209,8 +210,8 @@ void NetworkPathServices::LoadLocked() {
   std::string agentSettings, palimarIni;
   LocateSettingsFiles(agentSettings, palimarIni);
   bool enabled[2] = {true, true};
-  const std::pair<const char*, const std::string*> switches[2] = {
-      {"Variables", &agentSettings}, {"Palimar", &palimarIni}};
+  const std::pair<const char*, const std::string*> switches[2] = {{"Variables", &agentSettings},
+                                                                  {"Palimar", &palimarIni}};
   for (int i = 0; i < 2; ++i) {
     if (switches[i].second->empty()) continue;
     char value[kMaxPath] = {};
@@ -286,8 +287,7 @@ bool NetworkPathServices::MakeNetworkPath(char* path, const char* computerName) 
   return Finish(path, original, work);
 }
 
-bool NetworkPathServices::MakeLocalPath(char* path, const char* computerName,
-                                        bool allowConnect) {
+bool NetworkPathServices::MakeLocalPath(char* path, const char* computerName, bool allowConnect) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   LoadLocked();
   std::string original;

@@ -39,9 +39,9 @@ namespace drbatch {
 class CNetWorkServerAccess;
 
 // States of a drive letter in the service's table.
-constexpr uint8_t DRIVE_IN_USE = 0;    // exists or reserved; never chosen for a connection
-constexpr uint8_t DRIVE_MAPPED = 1;    // this service connected it
-constexpr uint8_t DRIVE_FREE = 0xFF;   // may be chosen
+constexpr uint8_t DRIVE_IN_USE = 0;   // exists or reserved; never chosen for a connection
+constexpr uint8_t DRIVE_MAPPED = 1;   // this service connected it
+constexpr uint8_t DRIVE_FREE = 0xFF;  // may be chosen
 
 // The operations on the process-wide state, with the process-wide
 // connection cache.

@@ -8,8 +8,8 @@
 namespace drbatch {
 namespace {
 
-constexpr int kFirst = 32;   // space
-constexpr int kLast = 122;   // 'z'
+constexpr int kFirst = 32;                     // space
+constexpr int kLast = 122;                     // 'z'
 constexpr int kAlphabet = kLast - kFirst + 1;  // 91
 
 constexpr char kSettingsFile[] = "PALIMAR.INI";

@@ -184,8 +184,6 @@ void CNetWorkServerAccess::SetError(NETRESULT* result, uint32_t code, int32_t ca
   result->bFailed = 1;
 }
 
-bool CNetWorkServerAccess::HasError(const NETRESULT* result) {
-  return result && result->bFailed;
-}
+bool CNetWorkServerAccess::HasError(const NETRESULT* result) { return result && result->bFailed; }
 
 }  // namespace drbatch

@@ -86,8 +86,8 @@ class CNetWorkServerAccess {
                          NETRESULT* result);
   // The connection itself: 6 on success, 0 when the name is connected
   // already (no failure) or on a failure (recorded in `result`).
-  uint32_t AddServerConnection(const std::string& path, const char* userName,
-                               const char* password, NETRESULT* result);
+  uint32_t AddServerConnection(const std::string& path, const char* userName, const char* password,
+                               NETRESULT* result);
   // True when the server of `path` answers an enumeration of its
   // containers. `result` is not written.
   bool ProbeServer(const std::string& path, NETRESULT* result);

@@ -43,9 +43,9 @@ bool ParseRemoteName(const std::string& name, RemoteName& out) {
   out.share.clear();
   if (serverEnd != std::string::npos) {
     size_t shareEnd = text.find('\\', serverEnd + 1);
-    out.share = text.substr(serverEnd + 1, shareEnd == std::string::npos
-                                               ? std::string::npos
-                                               : shareEnd - serverEnd - 1);
+    out.share =
+        text.substr(serverEnd + 1,
+                    shareEnd == std::string::npos ? std::string::npos : shareEnd - serverEnd - 1);
   }
   out.text = std::move(text);
   return true;
@@ -104,8 +104,8 @@ bool HasOpenFilesBelow(const std::string& linuxDir) {
       if (!fd) break;
       if (fd->d_name[0] == '.') continue;
       // Our own searches of /proc are no open files of the connection.
-      if (self == process->d_name && (atoi(fd->d_name) == dirfd(fds) ||
-                                      atoi(fd->d_name) == dirfd(processes))) {
+      if (self == process->d_name &&
+          (atoi(fd->d_name) == dirfd(fds) || atoi(fd->d_name) == dirfd(processes))) {
         continue;
       }
       char target[PATH_MAX];
@@ -193,15 +193,13 @@ WinError LinuxEnv::WNetAddConnection2(const NetResource& resource, const char* /
   });
 }
 
-WinError LinuxEnv::WNetCancelConnection2(const std::string& name, uint32_t /*flags*/,
-                                         bool force) {
+WinError LinuxEnv::WNetCancelConnection2(const std::string& name, uint32_t /*flags*/, bool force) {
   char letter = 0;
   const bool device = ParseLocalName(name, letter);
   RemoteName remote;
   if (!device && !ParseRemoteName(name, remote)) return kErrorNotConnected;
   auto matches = [&](const NetConnection& c) {
-    return device ? c.letter == letter
-                  : !c.letter && EqualsNoCase1252(c.remoteName, remote.text);
+    return device ? c.letter == letter : !c.letter && EqualsNoCase1252(c.remoteName, remote.text);
   };
   const std::string root = MachineRootDir();
   if (!force) {
