@@ -69,6 +69,46 @@ class DirSearch {
   virtual bool Next(FindData& entry) = 0;
 };
 
+// Network resources, with the Windows values of their scopes, types,
+// display types and usages.
+enum NetScope : uint32_t {
+  kResourceConnected = 1,   // the connections of this machine
+  kResourceGlobalNet = 2,   // the servers and their shares
+  kResourceRemembered = 3,  // the drive letters connected at run time
+};
+enum NetResourceType : uint32_t {
+  kResourceTypeAny = 0,
+  kResourceTypeDisk = 1,
+  kResourceTypePrint = 2,
+};
+enum NetDisplayType : uint32_t {
+  kResourceDisplayGeneric = 0,
+  kResourceDisplayServer = 2,
+  kResourceDisplayShare = 3,
+};
+enum NetUsage : uint32_t {
+  kResourceUsageAll = 0,  // as an enumeration filter
+  kResourceUsageConnectable = 1,
+  kResourceUsageContainer = 2,
+};
+
+struct NetResource {
+  uint32_t scope = 0;
+  uint32_t type = kResourceTypeAny;
+  uint32_t displayType = kResourceDisplayGeneric;
+  uint32_t usage = 0;
+  std::string localName;   // "X:"; empty for a connection without a device
+  std::string remoteName;  // "\\SERVER\SHARE", "\\SERVER"
+};
+
+// An open network enumeration; destroying it closes it.
+class NetEnumeration {
+ public:
+  virtual ~NetEnumeration() = default;
+  // Fills the next resource; false when there are no more.
+  virtual bool Next(NetResource& resource) = 0;
+};
+
 struct LocalTime {
   int year = 0;      // e.g. 2026
   int month = 0;     // 1-12
@@ -130,6 +170,41 @@ class Env {
   // Writes a value (null value deletes the key, null key deletes the section).
   virtual bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                          const char* fileName) = 0;
+
+  // ---- network ----
+  // The network is the machine's share table; it has no accounts, so a user
+  // name and password are accepted and not checked. Connections are state
+  // of the machine: every process of it sees them until they are cancelled.
+  //
+  // Connects the drive `resource.localName` ("X:") to `resource.remoteName`
+  // ("\\SERVER\SHARE", or a folder below a share), or, with no local
+  // name, makes a connection without a device (to a share or a server
+  // alone). Errors: kErrorAlreadyAssigned the letter is a drive already (or
+  // the same deviceless connection exists), kErrorBadNetPath an unknown
+  // server, kErrorBadNetName an unknown share or folder, a malformed remote
+  // name or a drive asked for a server alone, kErrorBadDevice a local name
+  // that is not a drive letter and colon.
+  virtual WinError WNetAddConnection2(const NetResource& resource, const char* password,
+                                      const char* userName, uint32_t flags) = 0;
+  // Cancels the connection of a drive ("X:") or every deviceless connection
+  // to a remote name. kErrorNotConnected when there is none; without
+  // `force`, kErrorOpenFiles while a file below it is open.
+  virtual WinError WNetCancelConnection2(const std::string& name, uint32_t flags, bool force) = 0;
+  // The remote name of a network drive ("X:"). kErrorNotConnected for a
+  // drive that is not remote or does not exist, kErrorConnectionUnavail for
+  // a remote drive whose source is unknown, kErrorBadDevice for a name that
+  // is not a drive letter and colon.
+  virtual WinError WNetGetConnection(const std::string& localName, std::string& remoteName) = 0;
+  // Opens an enumeration. kResourceConnected and kResourceRemembered take no
+  // container. kResourceGlobalNet lists the servers (null container) or the
+  // shares of the server the container names ("\\SERVER", with
+  // kResourceUsageContainer in its usage). `type` and `usage` filter the
+  // entries. Errors: kErrorBadNetPath an unknown server, kErrorBadNetName an
+  // unknown share, kErrorNotContainer a share or a resource without the
+  // container usage, kErrorInvalidParameter a bad scope or combination.
+  virtual WinError WNetOpenEnum(uint32_t scope, uint32_t type, uint32_t usage,
+                                const NetResource* container,
+                                std::unique_ptr<NetEnumeration>& enumeration) = 0;
 
   // ---- environment ----
   virtual bool GetEnvironmentVariable(const std::string& name, std::string& value) = 0;
@@ -224,6 +299,20 @@ class EnvWrapper : public Env {
   bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                  const char* fileName) override {
     return target_.WritePrivateProfileString(section, key, value, fileName);
+  }
+  WinError WNetAddConnection2(const NetResource& resource, const char* password,
+                              const char* userName, uint32_t flags) override {
+    return target_.WNetAddConnection2(resource, password, userName, flags);
+  }
+  WinError WNetCancelConnection2(const std::string& name, uint32_t flags, bool force) override {
+    return target_.WNetCancelConnection2(name, flags, force);
+  }
+  WinError WNetGetConnection(const std::string& localName, std::string& remoteName) override {
+    return target_.WNetGetConnection(localName, remoteName);
+  }
+  WinError WNetOpenEnum(uint32_t scope, uint32_t type, uint32_t usage, const NetResource* container,
+                        std::unique_ptr<NetEnumeration>& enumeration) override {
+    return target_.WNetOpenEnum(scope, type, usage, container, enumeration);
   }
   bool GetEnvironmentVariable(const std::string& name, std::string& value) override {
     return target_.GetEnvironmentVariable(name, value);

@@ -45,7 +45,11 @@ enum [[nodiscard]] WinError : uint32_t {
   kErrorNotRegistryFile = 1017,
   kErrorKeyDeleted = 1018,
   kErrorChildMustBeVolatile = 1021,
+  kErrorBadDevice = 1200,
+  kErrorConnectionUnavail = 1201,
+  kErrorNotContainer = 1207,
   kErrorNotConnected = 2250,
+  kErrorOpenFiles = 2401,
 };
 
 // The file exception cause for a Windows error number.

@@ -22,7 +22,8 @@ using CommandFunction = int (*)(const std::vector<std::string>& args, std::ostre
 
 struct Subcommand {
   const char* group;     // "nodedb"
-  const char* name;      // "check"
+  const char* name;      // "check"; "" when the group is the whole command
+                         // ("palimar unscramble TEXT"): its only row
   const char* synopsis;  // "SERVERDIR [--json]"
   const char* summary;   // one line for the command list
   const char* help;      // the rest of the --help text

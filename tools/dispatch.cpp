@@ -7,6 +7,15 @@
 namespace palimar_tool {
 namespace {
 
+// "nodedb check" or, for a one-word command, "unscramble".
+std::string CommandName(const Subcommand& command) {
+  std::string name = command.group;
+  if (*command.name) name += std::string(" ") + command.name;
+  return name;
+}
+
+std::string CommandLine(const Subcommand& command) { return "palimar " + CommandName(command); }
+
 void PrintProgramHelp(std::ostream& out) {
   out << "usage: palimar GROUP COMMAND [ARGS...]\n"
          "       palimar GROUP --help | palimar GROUP COMMAND --help\n\n"
@@ -16,7 +25,7 @@ void PrintProgramHelp(std::ostream& out) {
   }
   out << "\nCommands:\n";
   for (const Subcommand& command : AllSubcommands()) {
-    out << "  palimar " << command.group << " " << command.name << " " << command.synopsis << "\n"
+    out << "  " << CommandLine(command) << " " << command.synopsis << "\n"
         << "      " << command.summary << "\n";
   }
 }
@@ -31,10 +40,34 @@ void PrintGroupHelp(const CommandGroup& group, std::ostream& out) {
 }
 
 void PrintCommandHelp(const Subcommand& command, std::ostream& out) {
-  out << "usage: palimar " << command.group << " " << command.name << " " << command.synopsis
-      << "\n\n"
+  out << "usage: " << CommandLine(command) << " " << command.synopsis << "\n\n"
       << command.summary << "\n\n"
       << command.help;
+}
+
+// The row of a group that is a command by itself, or null.
+const Subcommand* FindOneWordCommand(const CommandGroup& group) {
+  for (const Subcommand& command : AllSubcommands()) {
+    if (std::string(command.group) == group.name && !*command.name) return &command;
+  }
+  return nullptr;
+}
+
+int RunCommand(const Subcommand& command, const std::vector<std::string>& rest, std::ostream& out,
+               std::ostream& err) {
+  for (const std::string& arg : rest) {
+    if (arg == "--") break;  // what follows is an argument, whatever it looks like
+    if (IsHelpOption(arg)) {
+      PrintCommandHelp(command, out);
+      return kExitOk;
+    }
+  }
+  try {
+    return command.run(rest, out, err);
+  } catch (const std::exception& e) {
+    err << "palimar: " << CommandName(command) << ": " << e.what() << "\n";
+    return kExitFailed;
+  }
 }
 
 const CommandGroup* FindGroup(const std::string& name) {
@@ -62,6 +95,9 @@ int RunPalimar(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "palimar: unknown command group '" << args[0] << "' (see palimar --help)\n";
     return kExitUsage;
   }
+  if (const Subcommand* command = FindOneWordCommand(*group)) {
+    return RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  }
   if (args.size() < 2) {
     PrintGroupHelp(*group, err);
     return kExitUsage;
@@ -72,19 +108,7 @@ int RunPalimar(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   for (const Subcommand& command : AllSubcommands()) {
     if (args[0] != command.group || args[1] != command.name) continue;
-    const std::vector<std::string> rest(args.begin() + 2, args.end());
-    for (const std::string& arg : rest) {
-      if (IsHelpOption(arg)) {
-        PrintCommandHelp(command, out);
-        return kExitOk;
-      }
-    }
-    try {
-      return command.run(rest, out, err);
-    } catch (const std::exception& e) {
-      err << "palimar: " << command.group << " " << command.name << ": " << e.what() << "\n";
-      return kExitFailed;
-    }
+    return RunCommand(command, std::vector<std::string>(args.begin() + 2, args.end()), out, err);
   }
   err << "palimar: unknown command '" << args[0] << " " << args[1] << "' (see palimar " << args[0]
       << " --help)\n";

@@ -20,6 +20,8 @@ const DispatchCase kCases[] = {
     {{}, kExitUsage, "", "usage: palimar GROUP COMMAND"},
     {{"--help"}, kExitOk, "palimar nodedb check SERVERDIR [--json]", ""},
     {{"nodedb", "--help"}, kExitOk, "check SERVERDIR", ""},
+    {{"--help"}, kExitOk, "palimar unscramble [--key KEY] [--] TEXT", ""},
+    {{"unscramble", "-h"}, kExitOk, "usage: palimar unscramble [--key KEY]", ""},
     {{"nodedb", "check", "--help"}, kExitOk, "Exit status: 0 consistent", ""},
     {{"nodedb", "check", "C:\\SRV", "-h"}, kExitOk, "usage: palimar nodedb check", ""},
     {{"nodedb"}, kExitUsage, "", "usage: palimar nodedb COMMAND"},

@@ -38,6 +38,14 @@ class LinuxEnv : public Env {
   bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                  const char* fileName) override;
 
+  // network (linux_env_network.cpp)
+  WinError WNetAddConnection2(const NetResource& resource, const char* password,
+                              const char* userName, uint32_t flags) override;
+  WinError WNetCancelConnection2(const std::string& name, uint32_t flags, bool force) override;
+  WinError WNetGetConnection(const std::string& localName, std::string& remoteName) override;
+  WinError WNetOpenEnum(uint32_t scope, uint32_t type, uint32_t usage, const NetResource* container,
+                        std::unique_ptr<NetEnumeration>& enumeration) override;
+
   // environment (linux_env_system.cpp)
   bool GetEnvironmentVariable(const std::string& name, std::string& value) override;
   std::string GetWindowsDirectory() override;

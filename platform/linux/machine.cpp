@@ -13,6 +13,7 @@
 #include "platform/dos/ini.h"
 #include "platform/env.h"
 #include "platform/linux/mounts.h"
+#include "platform/linux/network_state.h"
 #include "platform/linux/path_resolution.h"
 #include "platform/text.h"
 
@@ -22,9 +23,20 @@ namespace {
 constexpr size_t kMaxMachineIniSize = 1 << 20;
 constexpr size_t kMaxComputerName = 15;
 
-std::mutex g_mutex;
-std::shared_ptr<const MachineConfig> g_config;
-std::string g_currentDir;
+std::mutex g_mutex;  // trivially destructible
+
+// Never destroyed, like the Env itself: components use the machine from
+// static destructors too (the server connection cache cancels its
+// connections when the library unloads), and those may run after this
+// file's own.
+struct MachineState {
+  std::shared_ptr<const MachineConfig> config;
+  std::string currentDir;
+};
+MachineState& State() {
+  static MachineState* state = new MachineState;
+  return *state;
+}
 
 std::string HomeDir() {
   const char* home = getenv("HOME");
@@ -194,16 +206,20 @@ std::string InitialCurrentDirectory(const MachineConfig& config) {
 
 void LoadLocked() {
   auto config = LoadConfig();
-  g_currentDir = InitialCurrentDirectory(*config);
-  g_config = std::move(config);
+  State().currentDir = InitialCurrentDirectory(*config);
+  State().config = std::move(config);
 }
 
 }  // namespace
 
 std::shared_ptr<const MachineConfig> GetMachineConfig() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_config) LoadLocked();
-  return g_config;
+  std::shared_ptr<const MachineConfig> config;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!State().config) LoadLocked();
+    config = State().config;
+  }
+  return WithConnections(std::move(config));
 }
 
 void ReloadMachine() {
@@ -215,14 +231,14 @@ std::string MachineRootDir() { return GetMachineConfig()->rootDir; }
 
 std::string GetCurrentWindowsDirectory() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_config) LoadLocked();
-  return g_currentDir;
+  if (!State().config) LoadLocked();
+  return State().currentDir;
 }
 
 void SetCurrentWindowsDirectory(const std::string& fullPath) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_config) LoadLocked();
-  g_currentDir = fullPath;
+  if (!State().config) LoadLocked();
+  State().currentDir = fullPath;
 }
 
 }  // namespace platform

@@ -23,7 +23,9 @@ std::optional<std::string> ResolveWindowsPath(const std::string& windowsPath);
 // tables; nullopt when no drive or share contains it.
 std::optional<std::string> ToWindowsPath(const std::string& linuxPath);
 
-// The machine as loaded on first use; the snapshot stays valid after a reload.
+// The machine as loaded on first use, with the drive letters connected at
+// run time (network_state.h) as they are now; the snapshot stays valid
+// after a reload.
 std::shared_ptr<const MachineConfig> GetMachineConfig();
 
 // Re-reads $PALIMAR_MACHINE, machine.ini and the mounts, and resets the

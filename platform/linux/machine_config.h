@@ -17,6 +17,7 @@ struct DriveEntry {
   std::string root;   // Linux directory; empty when the letter is not in the table
   DriveType type = kDriveUnknown;
   std::string unc;    // the share a remote drive names, "\\SERVER\SHARE"; may be empty
+  bool connected = false;  // connected at run time (state/), not from the table
 };
 
 // One share of the share table: "\\SERVER\SHARE" -> local directory.

@@ -158,8 +158,10 @@ std::optional<std::string> MapToWindows(const MachineConfig& config, const std::
       }
     }
   };
+  // A drive connected at run time may go again: host paths keep the forms
+  // the tables give.
   for (size_t d = 0; d < config.drives.size(); ++d) {
-    if (!config.drives[d].root.empty()) {
+    if (!config.drives[d].root.empty() && !config.drives[d].connected) {
       consider(config.drives[d].root, std::string(1, char('A' + d)) + ":\\");
     }
   }

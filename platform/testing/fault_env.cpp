@@ -155,8 +155,24 @@ void FaultEnv::FailWrites(const std::string& path, int cause, uint64_t okBytes) 
   state_->fileRules.push_back(FileRule{FileRule::kWrite, key, cause, 0, okBytes});
 }
 
+bool FaultEnv::IsNetworkCall(Call call) {
+  return call == Call::kWNetAddConnection2 || call == Call::kWNetCancelConnection2 ||
+         call == Call::kWNetGetConnection || call == Call::kWNetOpenEnum;
+}
+
+namespace {
+
+// Network names are no paths of this machine: compared as given.
+std::string NetKey(const std::string& name) {
+  std::string key = ToUpper1252(name);
+  while (key.size() > 2 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
 void FaultEnv::FailCall(Call call, const std::string& path, WinError error) {
-  std::string key = Key(path);
+  std::string key = IsNetworkCall(call) ? NetKey(path) : Key(path);
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->callRules.push_back(CallRule{call, key, error});
 }
@@ -183,7 +199,7 @@ int FaultEnv::ReadCount(const std::string& path) {
 }
 
 bool FaultEnv::CallFails(Call call, const std::string& path, WinError& error) {
-  std::string key = Key(path);
+  std::string key = IsNetworkCall(call) ? NetKey(path) : Key(path);
   std::lock_guard<std::mutex> lock(state_->mutex);
   for (const CallRule& rule : state_->callRules) {
     if (rule.call == call && (rule.key.empty() || rule.key == key)) {
@@ -249,6 +265,36 @@ std::unique_ptr<DirSearch> FaultEnv::FindFirstFile(const std::string& pattern, F
                                                    WinError& error) {
   if (CallFails(Call::kFindFirstFile, pattern, error)) return nullptr;
   return EnvWrapper::FindFirstFile(pattern, first, error);
+}
+
+WinError FaultEnv::WNetAddConnection2(const NetResource& resource, const char* password,
+                                      const char* userName, uint32_t flags) {
+  WinError error;
+  if (CallFails(Call::kWNetAddConnection2, resource.remoteName, error)) return error;
+  return EnvWrapper::WNetAddConnection2(resource, password, userName, flags);
+}
+
+WinError FaultEnv::WNetCancelConnection2(const std::string& name, uint32_t flags, bool force) {
+  WinError error;
+  if (CallFails(Call::kWNetCancelConnection2, name, error)) return error;
+  return EnvWrapper::WNetCancelConnection2(name, flags, force);
+}
+
+WinError FaultEnv::WNetGetConnection(const std::string& localName, std::string& remoteName) {
+  WinError error;
+  if (CallFails(Call::kWNetGetConnection, localName, error)) return error;
+  return EnvWrapper::WNetGetConnection(localName, remoteName);
+}
+
+WinError FaultEnv::WNetOpenEnum(uint32_t scope, uint32_t type, uint32_t usage,
+                                const NetResource* container,
+                                std::unique_ptr<NetEnumeration>& enumeration) {
+  WinError error;
+  if (CallFails(Call::kWNetOpenEnum, container ? container->remoteName : std::string(), error)) {
+    enumeration.reset();
+    return error;
+  }
+  return EnvWrapper::WNetOpenEnum(scope, type, usage, container, enumeration);
 }
 
 }  // namespace platform::test

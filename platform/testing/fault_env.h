@@ -37,10 +37,15 @@ class FaultEnv : public EnvWrapper {
   void FailWrites(const std::string& path, int cause = kCauseDiskFull, uint64_t okBytes = 0);
 
   // Calls that return a Windows error: make them return `error` (false for
-  // GetFileStatus, null for FindFirstFile) for `path`.
+  // GetFileStatus, null for FindFirstFile) for `path`. The network calls
+  // match on the name they are given (case and trailing backslashes
+  // ignored): the remote name to connect, the name to cancel, the local
+  // name asked, the container to enumerate (an empty path matches every
+  // call, a null container included).
   enum class Call {
     kDeleteFile, kMoveFile, kCreateDirectory, kRemoveDirectory, kSetFileAttributes,
     kGetFileStatus, kFindFirstFile,
+    kWNetAddConnection2, kWNetCancelConnection2, kWNetGetConnection, kWNetOpenEnum,
   };
   void FailCall(Call call, const std::string& path, WinError error);
 
@@ -59,11 +64,18 @@ class FaultEnv : public EnvWrapper {
   WinError RemoveDirectory(const std::string& path) override;
   std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,
                                            WinError& error) override;
+  WinError WNetAddConnection2(const NetResource& resource, const char* password,
+                              const char* userName, uint32_t flags) override;
+  WinError WNetCancelConnection2(const std::string& name, uint32_t flags, bool force) override;
+  WinError WNetGetConnection(const std::string& localName, std::string& remoteName) override;
+  WinError WNetOpenEnum(uint32_t scope, uint32_t type, uint32_t usage, const NetResource* container,
+                        std::unique_ptr<NetEnumeration>& enumeration) override;
 
   struct State;
 
  private:
   std::string Key(const std::string& path);
+  static bool IsNetworkCall(Call call);
   bool CallFails(Call call, const std::string& path, WinError& error);
 
   std::shared_ptr<State> state_;

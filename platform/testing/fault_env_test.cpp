@@ -62,5 +62,35 @@ TEST_F(FaultEnvTest, FailedOpenAndFailedCalls) {
   EXPECT_EQ(CurrentEnv().DeleteFile("C:\\in.txt"), kErrorSuccess);
 }
 
+TEST_F(FaultEnvTest, FailedNetworkCallsMatchTheirName) {
+  Env& env = CurrentEnv();
+  NetResource resource;
+  resource.localName = "X:";
+  resource.remoteName = "\\\\TESTSRV\\SHARE";
+  faults_.FailCall(FaultEnv::Call::kWNetAddConnection2, "\\\\testsrv\\share\\", kErrorBadNetPath);
+  faults_.FailCall(FaultEnv::Call::kWNetOpenEnum, "\\\\TESTSRV", kErrorBadNetPath);
+  faults_.FailCall(FaultEnv::Call::kWNetGetConnection, "n:", kErrorNotConnected);
+  machine_.SetDrive('N', machine_.ShareDir(), "remote", "\\\\TESTSRV\\SHARE");
+  EXPECT_EQ(env.WNetAddConnection2(resource, nullptr, nullptr, 0), kErrorBadNetPath);
+  std::string remote;
+  EXPECT_EQ(env.WNetGetConnection("N:", remote), kErrorNotConnected);
+  NetResource server;
+  server.usage = kResourceUsageContainer;
+  server.remoteName = "\\\\TESTSRV";
+  std::unique_ptr<NetEnumeration> enumeration;
+  EXPECT_EQ(env.WNetOpenEnum(kResourceGlobalNet, 0, 0, &server, enumeration), kErrorBadNetPath);
+  EXPECT_EQ(enumeration, nullptr);
+  // Other names and the null container reach the machine.
+  EXPECT_EQ(env.WNetOpenEnum(kResourceGlobalNet, 0, 0, nullptr, enumeration), kErrorSuccess);
+  resource.remoteName = "\\\\TESTSRV\\SHARE\\SUB";
+  TestMachine::MakeDir(machine_.ShareDir() + "/SUB");
+  EXPECT_EQ(env.WNetAddConnection2(resource, nullptr, nullptr, 0), kErrorSuccess);
+  faults_.FailCall(FaultEnv::Call::kWNetCancelConnection2, "X:", kErrorOpenFiles);
+  EXPECT_EQ(env.WNetCancelConnection2("x:", 0, true), kErrorOpenFiles);
+  faults_.Reset();
+  EXPECT_EQ(env.WNetCancelConnection2("x:", 0, true), kErrorSuccess);
+  EXPECT_EQ(env.WNetGetConnection("N:", remote), kErrorSuccess);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,143 @@
+#include "drbatch/netsvc/scrambler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/test_machine.h"
+
+namespace drbatch {
+namespace {
+
+// Small constants that make the expected texts below easy to follow by hand.
+constexpr ScramblerSettings kSmall = {{1, 2, 3, 4, 5, 6, 7}, 3, 7};
+
+std::string Unscrambled(std::string text, const char* key,
+                        const ScramblerSettings& settings = kSmall) {
+  EXPECT_EQ(UnscrambleText(text.data(), key, settings), 1);
+  return text;
+}
+
+TEST(UnscrambleText, WorkedExamples) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* key;
+    ScramblerSettings settings;
+    const char* expected;
+  } cases[] = {
+      // Ends exchanged to "ba"; 'b' - 5 = ']' and the key byte becomes
+      // 93 + 3 * 5 + 7 = 115; 'a' - 115 = -18, brought up by 91 to 'I'.
+      {"two characters", "ab", "\x05", kSmall, "I]"},
+      {"one character, no exchange", "a", "\x05", kSmall, "\\"},
+      // Key 16, 32, 48 with M 2 and A 159: the second byte becomes
+      // 33 + 64 + 159 = 256 = 0, so after the first byte's second use the
+      // cycle starts over instead of using it: 49, 33, 108, 98, 113.
+      {"a key byte updated to zero ends the cycle", "AAAAA", "\x10\x20\x30",
+       {{}, 2, 159}, "q!lb1"},
+      // The documented built-in settings, pinned.
+      {"built-in key", "AAAAA", "", kDefaultScramblerSettings, "z`Y&B"},
+      {"built-in key, longer text", "Password1", nullptr, kDefaultScramblerSettings,
+       "s%0XU Lo2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Unscrambled(c.text, c.key, c.settings), c.expected);
+  }
+}
+
+TEST(UnscrambleText, NullAndEmptyTextChangeNothing) {
+  EXPECT_EQ(UnscrambleText(nullptr, "key", kSmall), 0);
+  EXPECT_EQ(UnscrambleText(nullptr, nullptr), 0);
+  char empty[4] = {'\0', 'x', 'y', '\0'};
+  EXPECT_EQ(UnscrambleText(empty, "key", kSmall), 0);
+  EXPECT_EQ(UnscrambleText(empty, "key"), 0);
+  EXPECT_EQ(std::string(empty, 4), std::string("\0xy\0", 4));
+}
+
+TEST(UnscrambleText, CharactersOutsideTheAlphabetStayAndUseNoKey) {
+  // Control characters, '{' and above, and bytes from 128 between the
+  // printable ends: they come back as they were, and the printable ones
+  // come out as if the others were not there.
+  const std::string plain = Unscrambled("AxB", "\x05\x09");
+  const std::string mixed = Unscrambled("A\x01\x1f{x\x7f\x80\xff" "B", "\x05\x09");
+  EXPECT_EQ(mixed, std::string(1, plain[0]) + "\x01\x1f{" + plain[1] + "\x7f\x80\xff" + plain[2]);
+  for (char c : plain) {
+    EXPECT_GE(c, 32);
+    EXPECT_LE(c, 122);
+  }
+}
+
+TEST(UnscrambleText, KeySelection) {
+  // Enough printable characters that an 80-byte key is used up and starts
+  // over, which a longer key would not do.
+  const std::string text(200, 'm');
+  std::string longKey;
+  for (int i = 0; i < 120; ++i) longKey += static_cast<char>('!' + i % 90);
+  EXPECT_EQ(Unscrambled(text, longKey.c_str()), Unscrambled(text, longKey.substr(0, 80).c_str()));
+
+  // Null and empty keys select the built-in key, whose bytes as a key text
+  // give the same.
+  const std::string builtIn(kSmall.defaultKey.begin(), kSmall.defaultKey.end());
+  EXPECT_EQ(Unscrambled(text, nullptr), Unscrambled(text, builtIn.c_str()));
+  EXPECT_EQ(Unscrambled(text, ""), Unscrambled(text, builtIn.c_str()));
+  // Key changes made during a call never reach the next.
+  EXPECT_EQ(Unscrambled(text, "abc"), Unscrambled(text, "abc"));
+  EXPECT_EQ(Unscrambled(text, nullptr), Unscrambled(text, nullptr));
+}
+
+class ScramblerSettingsTest : public platform::test::TestMachineTest {
+ protected:
+  void WritePalimarIni(const std::string& content) {
+    platform::test::TestMachine::WriteFile(machine_.Linux("C:\\WINDOWS\\PALIMAR.INI"), content);
+  }
+};
+
+TEST_F(ScramblerSettingsTest, ReadFromPalimarIniWithDefaultsForWhatIsMissingOrInvalid) {
+  struct Case {
+    const char* ini;
+    ScramblerSettings expected;
+    size_t problems;
+  } cases[] = {
+      {"", kDefaultScramblerSettings, 0},
+      {"[Scrambler]\nDefaultKey=0102030405060a\nMultiplier=7\nAddend=0x1F\n",
+       {{1, 2, 3, 4, 5, 6, 10}, 7, 31}, 0},
+      {"[Scrambler]\nMultiplier = 255\n",
+       {kDefaultScramblerSettings.defaultKey, 255, kDefaultScramblerSettings.addend}, 0},
+      {"[Scrambler]\nAddend=0\n",
+       {kDefaultScramblerSettings.defaultKey, kDefaultScramblerSettings.multiplier, 0}, 0},
+      {"[Scrambler]\nDefaultKey=01020304050607FF\n", kDefaultScramblerSettings, 1},  // 16 digits
+      {"[Scrambler]\nDefaultKey=01020304050600\n", kDefaultScramblerSettings, 1},    // a zero byte
+      {"[Scrambler]\nDefaultKey=0102030405060G\n", kDefaultScramblerSettings, 1},
+      {"[Scrambler]\nMultiplier=256\nAddend=-1\n", kDefaultScramblerSettings, 2},
+      {"[Scrambler]\nMultiplier=0x\nAddend=12abc\n", kDefaultScramblerSettings, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WritePalimarIni(c.ini);
+    std::vector<std::string> problems;
+    ScramblerSettings read = ReadScramblerSettings(&problems);
+    EXPECT_EQ(read.defaultKey, c.expected.defaultKey);
+    EXPECT_EQ(read.multiplier, c.expected.multiplier);
+    EXPECT_EQ(read.addend, c.expected.addend);
+    EXPECT_EQ(problems.size(), c.problems);
+  }
+}
+
+TEST_F(ScramblerSettingsTest, UnscrambleTextUsesTheSiteSettings) {
+  std::string text = "ab";
+  EXPECT_EQ(UnscrambleText(text.data(), "\x05"), 1);
+  EXPECT_EQ(text, Unscrambled("ab", "\x05", kDefaultScramblerSettings));
+
+  WritePalimarIni("[Scrambler]\nDefaultKey=01020304050607\nMultiplier=3\nAddend=7\n");
+  text = "ab";
+  EXPECT_EQ(UnscrambleText(text.data(), "\x05"), 1);
+  EXPECT_EQ(text, "I]");
+  text = "Password1";
+  EXPECT_EQ(UnscrambleText(text.data(), nullptr), 1);
+  EXPECT_EQ(text, Unscrambled("Password1", nullptr, kSmall));
+}
+
+}  // namespace
+}  // namespace drbatch

@@ -1,0 +1,67 @@
+// palimar unscramble [--key KEY] [--] TEXT
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "drbatch/netsvc/scrambler.h"
+#include "platform/text.h"
+#include "tools/command.h"
+#include "tools/unscramble_command.h"
+
+namespace palimar_tool {
+
+const char kUnscrambleSynopsis[] = "[--key KEY] [--] TEXT";
+const char kUnscrambleSummary[] =
+    "Print the clear text of a scrambled password, as the node database reads it.";
+const char kUnscrambleHelp[] =
+    "Unscrambles TEXT with the built-in key, or with KEY (of which the first 80\n"
+    "characters count), using the [Scrambler] settings of PALIMAR.INI in the machine's\n"
+    "Windows directory: DefaultKey (14 hexadecimal digits, seven non-zero bytes),\n"
+    "Multiplier and Addend (0 to 255). A site checks with it that those settings are the\n"
+    "ones its stored passwords were scrambled with. An invalid setting is named on\n"
+    "stderr and its built-in value is used. Put \"--\" before a TEXT that begins with \"-\".\n\n"
+    "Options:\n"
+    "  --key KEY  unscramble with KEY instead of the built-in key\n"
+    "  --help     show this text\n\n"
+    "Exit status: 0 printed, 2 wrong arguments.\n";
+
+int RunUnscramble(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string key;
+  std::vector<std::string> positional;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--key") {
+      if (i + 1 == args.size()) {
+        err << "palimar unscramble: --key needs a value\n";
+        return kExitUsage;
+      }
+      key = args[++i];
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      err << "palimar unscramble: unknown option '" << arg << "'\n";
+      return kExitUsage;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 1) {
+    err << "usage: palimar unscramble " << kUnscrambleSynopsis << "\n";
+    return kExitUsage;
+  }
+
+  std::vector<std::string> problems;
+  const drbatch::ScramblerSettings settings = drbatch::ReadScramblerSettings(&problems);
+  for (const std::string& problem : problems) {
+    err << "palimar unscramble: " << platform::AnsiToUtf8(problem) << "\n";
+  }
+  // The terminal speaks UTF-8; the scheme works on ANSI bytes.
+  std::string text = platform::Utf8ToAnsi(positional[0]);
+  const std::string ansiKey = platform::Utf8ToAnsi(key);
+  drbatch::UnscrambleText(text.data(), ansiKey.c_str(), settings);
+  out << platform::AnsiToUtf8(text) << "\n";
+  return kExitOk;
+}
+
+}  // namespace palimar_tool
