@@ -136,6 +136,18 @@ RegKey HiveRegistry::AddHandle(Handle handle) {
   return key;
 }
 
+// Hives load only below HKEY_LOCAL_MACHINE and HKEY_USERS, as on Windows.
+bool HiveRegistry::HiveParent(RegKey root, RootId& id) {
+  if (root == kHkeyLocalMachine) {
+    id = kRootLocalMachine;
+  } else if (root == kHkeyUsers) {
+    id = kRootUsers;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 HiveRegistry::Mount* HiveRegistry::FindMount(RootId root, const std::string& name) const {
   for (const auto& mount : mounts_) {
     if (mount->parent == root && EqualsNoCase1252(mount->name, name)) return mount.get();
@@ -525,13 +537,7 @@ WinError HiveRegistry::FlushKey(RegKey key) {
 WinError HiveRegistry::LoadKey(RegKey root, const std::string& subKey, const std::string& file) {
   std::lock_guard guard(mutex_);
   RootId rootId;
-  if (root == kHkeyLocalMachine) {
-    rootId = kRootLocalMachine;
-  } else if (root == kHkeyUsers) {
-    rootId = kRootUsers;
-  } else {
-    return kErrorInvalidParameter;
-  }
+  if (!HiveParent(root, rootId)) return kErrorInvalidParameter;
   if (!ValidKeyName(subKey)) return kErrorInvalidParameter;
   if (FindMount(rootId, subKey)) return kErrorAlreadyExists;
   RootHive& rootHive = roots_[rootId];
@@ -553,13 +559,7 @@ WinError HiveRegistry::LoadKey(RegKey root, const std::string& subKey, const std
 WinError HiveRegistry::UnLoadKey(RegKey root, const std::string& subKey) {
   std::lock_guard guard(mutex_);
   RootId rootId;
-  if (root == kHkeyLocalMachine) {
-    rootId = kRootLocalMachine;
-  } else if (root == kHkeyUsers) {
-    rootId = kRootUsers;
-  } else {
-    return kErrorInvalidParameter;
-  }
+  if (!HiveParent(root, rootId)) return kErrorInvalidParameter;
   if (!ValidKeyName(subKey)) return kErrorInvalidParameter;
   auto it = std::find_if(mounts_.begin(), mounts_.end(), [&](const std::unique_ptr<Mount>& m) {
     return m->parent == rootId && EqualsNoCase1252(m->name, subKey);

@@ -93,6 +93,7 @@ class HiveRegistry final : public Registry {
   WinError GetHandle(RegKey key, Handle& handle) const;
   RegKey AddHandle(Handle handle);
   Mount* FindMount(RootId root, const std::string& name) const;
+  static bool HiveParent(RegKey root, RootId& id);
   static WinError StampOf(const std::string& path, FileStamp& stamp);
   // Brings a root's tree up to date with its file.
   WinError Refresh(RootHive& hive);
