@@ -255,8 +255,10 @@ void FixAgentRecord(NodeRecord& record, const std::string& computer, const std::
 
   if (!installDir.empty() && !computer.empty()) {
     char path[platform::kMaxPath] = {};
-    std::strncpy(path, installDir.c_str(), sizeof path - 1);
-    if (!MakeLocalPath(path, computer.c_str(), true)) {
+    // A directory too long for the path buffer is never tried cut short.
+    bool usable = installDir.size() < sizeof path;
+    if (usable) std::memcpy(path, installDir.data(), installDir.size());
+    if (!usable || !MakeLocalPath(path, computer.c_str(), true)) {
       std::string built = serverDir + "WSAGENT\\" + AgentSubdirectory(record.dwNodeFlags);
       // A directory that does not fit the path buffer stays as stored.
       if (built.size() < sizeof path) {

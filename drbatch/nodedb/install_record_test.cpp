@@ -296,6 +296,8 @@ TEST_F(InstallRecordFileTest, MissingFilesAreNoNodes) {
 }
 
 TEST_F(InstallRecordFileTest, FixAgentRecordCompletesTheRecord) {
+  const std::string longDir = "\\\\TESTSRV\\SHARE\\" + std::string(260 - 16, 'A');
+  ASSERT_EQ(longDir.size(), 260u);
   struct Case {
     const char* name;
     const char* installDir;
@@ -313,6 +315,10 @@ TEST_F(InstallRecordFileTest, FixAgentRecordCompletesTheRecord) {
       {"no computer name keeps it", "\\\\NOSRV\\VOL\\X", "S", 0x2, "", "\\\\NOSRV\\VOL\\X", "S"},
       {"empty install name takes the directory", "D:\\X", "", 0x1, "", "D:\\X", "D:\\X"},
       {"nothing known", "", "", 0x1, "PC1", "Unknown", "Undefined"},
+      // A reachable share, but the directory fills the whole field: it is
+      // not tried cut short, so the agent's own directory replaces it.
+      {"too long to try", longDir.c_str(), "S", 0x1, "PC1",
+       "\\\\PC1\\\\C:\\SRV\\WSAGENT\\WINAGENT\\", "S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
