@@ -66,6 +66,10 @@ enum OpenFlags : unsigned {
   kModeNoInherit = 0x0080,
   kModeCreate = 0x1000,
   kModeNoTruncate = 0x2000,
+  // Ours, beyond the class library's flags: every write lands at the end of
+  // the file in one system call, so that several processes appending to the
+  // same file never overwrite or tear each other's writes.
+  kModeAppend = 0x10000,
 };
 
 enum class SeekFrom { kBegin, kCurrent, kEnd };

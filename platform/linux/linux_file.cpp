@@ -133,6 +133,7 @@ std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::str
   // Non-blocking only so that a FIFO or device cannot hang the open.
   int oflags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (flags & kModeCreate) oflags |= O_CREAT;
+  if ((flags & kModeAppend) && wantWrite) oflags |= O_APPEND;
   // A write-only open still reads when it may, so that it can hold the
   // shared markers (a read lock needs a readable descriptor).
   int fd = -1;

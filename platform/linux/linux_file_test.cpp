@@ -68,6 +68,20 @@ TEST_F(LinuxFileTest, CreateTruncatesUnlessNoTruncate) {
   EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\keep.txt")), "");
 }
 
+// Two handles appending to one file: each write lands at the end whatever
+// position the handle had, so neither overwrites the other.
+TEST_F(LinuxFileTest, AppendModeWritesAtTheEndOfTheFile) {
+  TestMachine::WriteFile(machine_.Linux("C:\\log.txt"), "start;");
+  unsigned flags = kModeCreate | kModeNoTruncate | kModeWrite | kShareDenyNone | kModeAppend;
+  auto first = env_.OpenFile("C:\\log.txt", flags);
+  auto second = env_.OpenFile("C:\\log.txt", flags);
+  first->Write("one;", 4);
+  second->Write("two;", 4);
+  first->Seek(0, SeekFrom::kBegin);
+  first->Write("three;", 6);
+  EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\log.txt")), "start;one;two;three;");
+}
+
 TEST_F(LinuxFileTest, AccessModesAreEnforced) {
   TestMachine::WriteFile(machine_.Linux("C:\\a.txt"), "abc");
   auto reader = env_.OpenFile("C:\\a.txt", kModeRead | kShareDenyNone);
