@@ -233,11 +233,13 @@ TEST_F(ServerAccessMachineTest, TheProcessWideCacheCancelsAtExit) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    // Both outlive the static destructors that still use them.
-    auto* faults = new platform::test::FaultEnv(platform::DefaultEnv());
+    // Both outlive the static destructors that still use them; held by
+    // static pointers so the leak checker sees them as still reachable.
+    static auto* faults = new platform::test::FaultEnv(platform::DefaultEnv());
     faults->FailCall(platform::test::FaultEnv::Call::kWNetOpenEnum, "\\\\TESTSRV",
                      platform::kErrorAccessDenied);
-    new platform::ScopedEnv(*faults);
+    static auto* scoped = new platform::ScopedEnv(*faults);
+    (void)scoped;
     if (!theServerAccess.Connect("\\\\TESTSRV\\SHARE", nullptr, nullptr)) _exit(3);
     if (Connections() != std::vector<std::string>{"=\\\\TESTSRV"}) _exit(4);
     std::exit(0);
