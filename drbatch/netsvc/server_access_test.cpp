@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -233,13 +234,15 @@ TEST_F(ServerAccessMachineTest, TheProcessWideCacheCancelsAtExit) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    // Both outlive the static destructors that still use them; held by
-    // static pointers so the leak checker sees them as still reachable.
-    static auto* faults = new platform::test::FaultEnv(platform::DefaultEnv());
+    // Both outlive the static destructors that still use them: built in
+    // static storage and never destroyed (nothing on the heap to leak).
+    alignas(platform::test::FaultEnv) static unsigned char faultsStorage[sizeof(
+        platform::test::FaultEnv)];
+    alignas(platform::ScopedEnv) static unsigned char scopedStorage[sizeof(platform::ScopedEnv)];
+    auto* faults = new (faultsStorage) platform::test::FaultEnv(platform::DefaultEnv());
     faults->FailCall(platform::test::FaultEnv::Call::kWNetOpenEnum, "\\\\TESTSRV",
                      platform::kErrorAccessDenied);
-    static auto* scoped = new platform::ScopedEnv(*faults);
-    (void)scoped;
+    new (scopedStorage) platform::ScopedEnv(*faults);
     if (!theServerAccess.Connect("\\\\TESTSRV\\SHARE", nullptr, nullptr)) _exit(3);
     if (Connections() != std::vector<std::string>{"=\\\\TESTSRV"}) _exit(4);
     std::exit(0);

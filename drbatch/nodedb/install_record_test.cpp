@@ -208,7 +208,7 @@ TEST_F(InstallRecordFileTest, AcceptedAgentRecordHoldsItsValues) {
   EXPECT_STREQ(record_.szNetworkName, "NET1");
   EXPECT_STREQ(record_.szInstallDir, "\\\\TESTSRV\\SHARE\\APPS");
   EXPECT_STREQ(record_.szServer, "Server One");
-  EXPECT_EQ(record_.dwNodeFlags, 0x20041u);
+  EXPECT_EQ(uint32_t{record_.dwNodeFlags}, 0x20041u);
   EXPECT_NE(std::string(record_.szNodeDir).find("WINAGENT\\PC1"), std::string::npos)
       << record_.szNodeDir;
 }
@@ -234,7 +234,7 @@ TEST_F(InstallRecordFileTest, OldPerUserAgentsAreKnownByTheirDirectory) {
                      "InstallName=S\r\nAgentType=WinNT\r\nAgentVersion=" +
                          std::string(c.version) + "\r\n",
                      true));
-    EXPECT_EQ(record_.dwNodeFlags, c.user ? 0x51u : 0x41u);
+    EXPECT_EQ(uint32_t{record_.dwNodeFlags}, c.user ? 0x51u : 0x41u);
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(InstallRecordFileTest, ServerAndDirectoryFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Read("SERVER", "S1", c.content, false), c.accepted);
-    EXPECT_EQ(record_.dwNodeFlags, c.flags);
+    EXPECT_EQ(uint32_t{record_.dwNodeFlags}, c.flags);
     if (c.server) {
       EXPECT_STREQ(record_.szServer, c.server);
     }
@@ -278,13 +278,13 @@ TEST_F(InstallRecordFileTest, ServerLogonKeys) {
                    "[Control]\r\nNodeName=Main\r\nServerName=MAIN\r\nUserName=admin\r\n"
                    "Password=xyz\r\nNoPassword=true\r\nUnifiedLogon=TRUE\r\n",
                    false));
-  EXPECT_EQ(record_.dwNodeFlags, kNodeServer);
+  EXPECT_EQ(uint32_t{record_.dwNodeFlags}, kNodeServer);
   EXPECT_STREQ(record_.szNodeName, "Main");
   EXPECT_STREQ(record_.server.szUserName, "admin");
   EXPECT_STREQ(record_.server.szPassword, "xyz");
-  EXPECT_EQ(record_.server.dwLogonFlags, kLogonNoPassword | kLogonUnifiedLogon);
+  EXPECT_EQ(uint32_t{record_.server.dwLogonFlags}, kLogonNoPassword | kLogonUnifiedLogon);
   ASSERT_TRUE(Read("SERVER", "S3", "[Control]\r\nServerName=B\r\nNoPassword=yes\r\n", false));
-  EXPECT_EQ(record_.server.dwLogonFlags, 0u);
+  EXPECT_EQ(uint32_t{record_.server.dwLogonFlags}, 0u);
 }
 
 TEST_F(InstallRecordFileTest, MissingFilesAreNoNodes) {
