@@ -1,9 +1,7 @@
 // The palimar program run as a user runs it, on a database written in a
 // test machine.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,17 +10,12 @@
 #include "drbatch/nodedb/testing/node_db_test_util.h"
 #include "drbatch/nodedb/node_index.h"
 #include "platform/testing/test_machine.h"
+#include "tools/testing/tool_run.h"
 
 namespace palimar_tool {
 namespace {
 
 using namespace drbatch::test;
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
 class NodedbCheckCommandTest : public platform::test::TestMachineTest {
  protected:
@@ -35,31 +28,15 @@ class NodedbCheckCommandTest : public platform::test::TestMachineTest {
                                    });
   }
 
-  static std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-  }
-
   // Runs the program; $PALIMAR_MACHINE names the test machine already.
-  ToolRun Run(const std::vector<std::string>& args) {
-    const std::string outPath = machine_.root() + "/tool.out";
-    const std::string errPath = machine_.root() + "/tool.err";
-    std::string command = Quote(PALIMAR_BINARY);
-    for (const auto& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(outPath) + " 2>" + Quote(errPath);
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = platform::test::TestMachine::ReadFile(outPath);
-    run.err = platform::test::TestMachine::ReadFile(errPath);
-    return run;
+  test::ToolRun Run(const std::vector<std::string>& args) {
+    return test::RunTool(PALIMAR_BINARY, args, machine_.root());
   }
 };
 
 TEST_F(NodedbCheckCommandTest, ConsistentThenDamaged) {
   // A Linux directory maps to C:\SRV through the drive table.
-  ToolRun run = Run({"nodedb", "check", machine_.Linux("C:\\SRV")});
+  test::ToolRun run = Run({"nodedb", "check", machine_.Linux("C:\\SRV")});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("node database C:\\SRV\\PEER\\PLWNODE.DB"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("dwRecordCount  3"), std::string::npos) << run.out;
@@ -88,7 +65,7 @@ TEST_F(NodedbCheckCommandTest, AnsiNamesPrintAsUtf8) {
   WriteNodeDatabase("C:\\SRV\\", {MakeRecord("CAF\xC9", "NETC"), MakeRecord("caf\xE9", "NETD")});
   const std::string utf8Name = "CAF\xC3\x89";
 
-  ToolRun run = Run({"nodedb", "check", "C:\\SRV"});
+  test::ToolRun run = Run({"nodedb", "check", "C:\\SRV"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("key \"" + utf8Name + "\" of the record at 16 finds the record at 656"),
             std::string::npos)
