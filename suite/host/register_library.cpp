@@ -1,0 +1,45 @@
+#include "suite/host/register_library.h"
+
+#include <dlfcn.h>
+
+#include "platform/com/interfaces.h"
+#include "platform/com/registration.h"
+#include "platform/registry.h"
+#include "suite/host/batch_object.h"
+
+namespace suite_host {
+
+using namespace platform::com;
+
+bool RegisterComponentLibrary(const std::string& libraryPath, std::string& registered,
+                              std::string& error) {
+  // The handle is kept: the library stays loaded for the process, as
+  // activation keeps every library it loads.
+  void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = dlerror();
+    error = "cannot load '" + libraryPath + "': " + (reason ? reason : "unknown error");
+    return false;
+  }
+  auto entry = reinterpret_cast<DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
+  if (entry == nullptr) {
+    error = "'" + libraryPath + "' has no DllRegisterServer entry point";
+    return false;
+  }
+  const HRESULT hr = entry();
+  if (Failed(hr)) {
+    error = "DllRegisterServer failed with " + StatusText(hr);
+    return false;
+  }
+  platform::Registry& registry = platform::CurrentRegistry();
+  GUID clsid{};
+  if (Failed(ClassIdFromProgId(registry, kBatchEditorProgId, clsid)) ||
+      Failed(InProcServerPath(registry, clsid, registered))) {
+    error = std::string("the registry does not name ") + kBatchEditorProgId +
+            " after DllRegisterServer: the machine registry may not be writable";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace suite_host

@@ -1,0 +1,124 @@
+#include "suite/host/script_runner.h"
+
+#include <ostream>
+
+#include "platform/com/types.h"
+#include "platform/text.h"
+
+namespace suite_host {
+namespace {
+
+constexpr int kRefused = -2;
+constexpr int kPostponed = -3;
+
+std::ostream& At(std::ostream& diagnostics, const ScriptLine& line) {
+  return diagnostics << "line " << line.number << ": ";
+}
+
+}  // namespace
+
+std::optional<DISPID> ScriptRunner::Member(const char* name) {
+  DISPID id = 0;
+  if (platform::com::Failed(object_.IdOf(name, id))) return std::nullopt;
+  return id;
+}
+
+std::optional<DISPID> ScriptRunner::Prepare(const ScriptLine& line, ScriptReport& report,
+                                            std::ostream& diagnostics) {
+  auto bad = [&](const std::string& message) -> std::optional<DISPID> {
+    At(diagnostics, line) << platform::AnsiToUtf8(message) << "\n";
+    report.status = kScriptBadInput;
+    report.failure = ScriptFailure{line.number, line.name, std::nullopt, message};
+    return std::nullopt;
+  };
+  if (!line.error.empty()) return bad(line.error);
+  DISPID id = 0;
+  const HRESULT found = object_.IdOf(line.name, id);
+  if (platform::com::Failed(found)) {
+    return bad(std::string(kComponentName) + " has no command '" + line.name + "'");
+  }
+  const auto verify = Member("VerifyVersion");
+  if (!verify) return bad("the component has no VerifyVersion member");
+  const CallOutcome version = object_.Call(*verify, line.version);
+  if (version.status != platform::com::S_OK) {
+    return bad("command version '" + line.version + "' is not one the component accepts");
+  }
+  if (!line.warning.empty()) At(diagnostics, line) << "warning: " << line.warning << "\n";
+  return id;
+}
+
+void ScriptRunner::Fail(const ScriptLine& line, const CallOutcome& outcome, ScriptReport& report,
+                        std::ostream& diagnostics) {
+  ScriptFailure failure{line.number, line.name, std::nullopt, outcome.description};
+  if (outcome.exception && outcome.code != 0) failure.code = outcome.code;
+  // The component leaves the "%s" of its fixed texts unfilled; the
+  // command's text is what it stands for.
+  if (const size_t mark = failure.description.find("%s"); mark != std::string::npos) {
+    failure.description.replace(mark, 2, line.parameters);
+  }
+  std::ostream& out = At(diagnostics, line) << line.name << " failed";
+  if (failure.code) out << " with error " << *failure.code;
+  if (!failure.description.empty()) {
+    out << ": " << platform::AnsiToUtf8(failure.description);
+  } else {
+    out << ": " << StatusText(outcome.status) << ", no description";
+  }
+  out << "\n";
+  report.status = failure.code == kRefused     ? kScriptRefused
+                  : failure.code == kPostponed ? kScriptPostponed
+                                               : kScriptStopped;
+  report.failure = std::move(failure);
+}
+
+ScriptReport ScriptRunner::Run(const std::vector<ScriptLine>& lines, std::ostream& diagnostics) {
+  ScriptReport report;
+  for (const ScriptLine& line : lines) {
+    if (!line.command) continue;
+    if (line.error.empty() && !platform::EqualsNoCase1252(line.component, kComponentName)) {
+      At(diagnostics, line) << "skipped: " << platform::AnsiToUtf8(line.component) << " "
+                            << platform::AnsiToUtf8(line.name) << " is not run by this host\n";
+      report.skipped.push_back(line.number);
+      continue;
+    }
+    const auto id = Prepare(line, report, diagnostics);
+    if (!id) return report;
+    const CallOutcome outcome = object_.Call(*id, line.parameters);
+    if (!outcome.Succeeded()) {
+      Fail(line, outcome, report, diagnostics);
+      return report;
+    }
+    ++report.ran;
+  }
+  return report;
+}
+
+ScriptReport ScriptRunner::Translate(const std::vector<ScriptLine>& lines, std::ostream& out,
+                                     std::ostream& diagnostics) {
+  ScriptReport report;
+  const auto translate = Member("Translate");
+  for (const ScriptLine& line : lines) {
+    if (!line.command ||
+        (line.error.empty() && !platform::EqualsNoCase1252(line.component, kComponentName))) {
+      // Comments, blank lines and other components' lines travel as written.
+      if (line.command) report.skipped.push_back(line.number);
+      out << line.text << "\r\n";
+      continue;
+    }
+    if (!Prepare(line, report, diagnostics)) return report;
+    if (!translate) {
+      At(diagnostics, line) << "the component has no Translate member\n";
+      report.status = kScriptStopped;
+      return report;
+    }
+    const CallOutcome outcome = object_.Call(*translate, line.text);
+    if (!outcome.Succeeded()) {
+      Fail(line, outcome, report, diagnostics);
+      return report;
+    }
+    if (!outcome.result.empty()) out << outcome.result << "\r\n";
+    ++report.ran;
+  }
+  return report;
+}
+
+}  // namespace suite_host

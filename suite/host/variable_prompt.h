@@ -1,0 +1,28 @@
+// The one place where the host asks a person for a variable's value: the
+// prompting references "%[?TYPE,PROMPT?NAME]" that translation hands over,
+// and the free text of GlobalVariablePrompt. Until a user-interface seam
+// answers it, every question stays unanswered and the reference is left
+// unresolved, which the component treats as "the host does not know".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace suite_host {
+
+struct VariableQuestion {
+  std::string name;    // the variable to define; empty for a free-text question
+  std::string prompt;  // the question as shown, question marks undoubled
+  std::string type;    // "Directory", "Text", ... ; empty for a free-text question
+};
+
+// Splits "%[?TYPE,PROMPT?NAME]" (the prompt's own question marks doubled).
+// Anything else is a free-text question with the whole text as its prompt.
+// nullopt for a prompting reference without its separating "?".
+std::optional<VariableQuestion> ParseVariableQuestion(std::string_view reference);
+
+// Asks the question; nullopt when nobody answers. Texts are ANSI.
+std::optional<std::string> AskVariableQuestion(const VariableQuestion& question);
+
+}  // namespace suite_host

@@ -1,0 +1,303 @@
+// palimar machine init, register and script run|translate as a user runs
+// them, one process each, on a machine made from the examples' machine
+// descriptions; the example scripts with their expected answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/testing/scratch_dir.h"
+#include "tools/testing/tool_run.h"
+
+namespace palimar_tool {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Example(const std::string& relative) {
+  return std::string(PALIMAR_EXAMPLES) + "/" + relative;
+}
+
+// A machine root of its own, current for this process and the tool's.
+class ScriptCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* previous = std::getenv("PALIMAR_MACHINE")) previous_ = previous;
+    setenv("PALIMAR_MACHINE", machine().c_str(), 1);
+    unsetenv("PALIMAR_UI_ANSWERS");
+  }
+  void TearDown() override {
+    if (previous_) {
+      setenv("PALIMAR_MACHINE", previous_->c_str(), 1);
+    } else {
+      unsetenv("PALIMAR_MACHINE");
+    }
+    unsetenv("PALIMAR_UI_ANSWERS");
+  }
+  std::string machine() const { return scratch_.path() + "/machine"; }
+  test::ToolRun Run(const std::vector<std::string>& args) {
+    return test::RunTool(PALIMAR_BINARY, args, scratch_.path());
+  }
+  // machine init from an example description, then register.
+  void SetUpMachine(const std::string& description) {
+    test::ToolRun init =
+        Run({"machine", "init", machine(), "--from", Example("machine/" + description)});
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    test::ToolRun registered = Run({"register"});
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    ASSERT_NE(registered.out.find("registered BatchEditor.ZEV_Batch: "), std::string::npos);
+  }
+  test::ToolRun RunExample(const std::string& script, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"script", "run", Example("scripts/" + script), "--vars",
+                                     Example("machine/workstation/host.vars")};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+  std::string WriteScript(const std::string& name, const std::string& content) {
+    const std::string path = scratch_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  platform::test::ScratchDir scratch_{"script-commands"};
+  std::optional<std::string> previous_;
+};
+
+TEST_F(ScriptCommandsTest, DiskSpaceExample) {
+  SetUpMachine("workstation");
+  test::ToolRun run = RunExample("disk-space.pks");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "SYSROOM=True\nROOM=True\nBIGROOM=False\n");
+  EXPECT_EQ(run.err, "line 10: skipped: SystemEditor WriteLine is not run by this host\n");
+
+  // Pointed at the CD-ROM drive the package stops; what it stored stays.
+  run = RunExample("disk-space.pks", {"--var", "TARGET=D:"});
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.out, "SYSROOM=True\n");
+  EXPECT_EQ(run.err,
+            "line 6: IsDiskSpace failed with error -134: Invalid drive specified for disk space "
+            "requirement test.  Drive D: is a CD-ROM drive.\n");
+
+  run = RunExample("disk-space.pks", {"--var", "TARGET=D:", "--json"});
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.out,
+            "{\"script\":\"" + Example("scripts/disk-space.pks") +
+                "\",\"exitCode\":4,\"linesRun\":1,\"linesSkipped\":[],"
+                "\"variables\":{\"SYSROOM\":\"True\"},\"failure\":{\"line\":6,\"command\":"
+                "\"IsDiskSpace\",\"error\":-134,\"description\":\"Invalid drive specified for "
+                "disk space requirement test.  Drive D: is a CD-ROM drive.\"}}\n");
+}
+
+TEST_F(ScriptCommandsTest, FindProgramExample) {
+  GTEST_SKIP() << "needs FindDirectory and GetFileInfo";
+  SetUpMachine("workstation");
+  const test::ToolRun run = RunExample("find-program.pks");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "EDITDIR=C:\\APPS\\EDITOR\nEDITVER=3.1\nHASINI=True\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ScriptCommandsTest, RegistryExample) {
+  GTEST_SKIP() << "needs GetRegistryInfo";
+  SetUpMachine("workstation");
+  const test::ToolRun run = RunExample("registry.pks");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "HASEDITOR=True\nEDITREG=3.1, 00000001\nLICENCES=00000019, 00000004\n");
+  EXPECT_EQ(run.err, "line 8: skipped: SystemEditor INI_ReplaceLine is not run by this host\n");
+}
+
+TEST_F(ScriptCommandsTest, AcceptExampleAnsweredUnattended) {
+  GTEST_SKIP() << "needs QueryUser and PromptUser";
+  SetUpMachine("workstation");
+  struct Case {
+    const char* answers;
+    int exitCode;
+    const char* out;
+    const char* errContains;
+  } cases[] = {
+      {"accept-yes.answers", 0, "RESTART=Yes\n", ""},
+      {"accept-refuse.answers", 2, "",
+       "line 4: QueryUser failed with error -2: The distribution has been refused by the user"},
+      {"accept-postpone.answers", 3, "",
+       "line 4: QueryUser failed with error -3: The distribution has been postponed by the user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    setenv("PALIMAR_UI_ANSWERS", Example(std::string("scripts/") + c.answers).c_str(), 1);
+    const test::ToolRun run = RunExample("accept.pks");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {
+  SetUpMachine("console");
+  const test::ToolRun run = Run({"script", "translate", Example("scripts/admin.pks"), "--vars",
+                                 Example("machine/console/host.vars")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, ReadFile(Example("scripts/admin.translated")));
+  EXPECT_EQ(run.err,
+            "announced INSTDIR\nannounced SETUPINI\nannounced ROOM\n"
+            "announced %[SOURCE]\\EDITOR.EXE\nannounced EDITDIR\nannounced EDITVER\n");
+}
+
+TEST_F(ScriptCommandsTest, BadLinesStopWithTheirLineNamed) {
+  SetUpMachine("workstation");
+  const std::string good = "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 16, -SYSROOM, C:, 512\r\n";
+  const std::string after = "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 12, -LATER, C:, 1\r\n";
+  struct Case {
+    const char* name;
+    std::string line;
+    int exitCode;
+    const char* err;  // what stderr must contain
+  } cases[] = {
+      {"no parameters", "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 3", 5,
+       "line 2: no \"-\" parameter field\n"},
+      {"unknown command", "OLE_OA1, BatchEditor, Bogus, 1.00.00, 1, -x", 5,
+       "line 2: BatchEditor has no command 'Bogus'\n"},
+      {"version", "OLE_OA1, BatchEditor, IsDiskSpace, 2.00.00, 8, -X, C:, 1", 5,
+       "line 2: command version '2.00.00' is not one the component accepts\n"},
+      {"a megabyte", "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 1, -" + std::string(1 << 20, 'x'),
+       5, "line 2: the line has 1048624 characters, more than the 4095"},
+      {"NUL", std::string("OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 8, -X\0, C:, 1", 58), 5,
+       "line 2: a NUL byte at column 50\n"},
+      {"invalid ANSI", "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 8, -X\x9D, C:, 1", 5,
+       "line 2: byte 0x9D at column 50, which Windows-1252 does not assign\n"},
+      {"syntax", "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 1, -X", 4,
+       "line 2: IsDiskSpace failed with error -111: There is a syntax error in the following "
+       "command: X\n"},
+      {"undefined variable", "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 13, -X, %[NOPE], 1", 4,
+       "line 2: IsDiskSpace failed with error -140: Variable ( %[NOPE] ) is undefined.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = WriteScript("bad.pks", good + c.line + "\r\n" + after);
+    const test::ToolRun run = Run({"script", "run", script});
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "SYSROOM=True\n");
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  // A wrong length field is only a warning.
+  const std::string script = WriteScript(
+      "warn.pks", good + "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 3, -LATER, C:, 1\n");
+  const test::ToolRun run = Run({"script", "run", script});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "SYSROOM=True\nLATER=True\n");
+  EXPECT_EQ(run.err,
+            "line 2: warning: the length field says 3, the parameters have 12 characters\n");
+}
+
+TEST_F(ScriptCommandsTest, ArgumentsAndActivation) {
+  ASSERT_EQ(Run({"machine", "init", machine()}).exitCode, 0);
+  const std::string script =
+      WriteScript("ok.pks", "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 8, -OK, C:, 1\n");
+  const std::string vars = WriteScript("bad.vars", "; comment\nGOOD=1\nnot a pair\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* err;
+  } cases[] = {
+      // Not registered yet: the component cannot be created.
+      {{"script", "run", script}, 6,
+       "palimar script run: cannot create BatchEditor.ZEV_Batch: 0x800401F3 "
+       "(CO_E_CLASSSTRING: no class is registered under that name); run 'palimar register'"},
+      {{"script", "translate", script}, 6, "cannot create BatchEditor.ZEV_Batch"},
+      {{"script", "run"}, 5, "usage: palimar script run FILE"},
+      {{"script", "run", script, script}, 5, "usage: palimar script run FILE"},
+      {{"script", "run", scratch_.path() + "/missing.pks"}, 5, "cannot open '"},
+      {{"script", "run", scratch_.path()}, 5, "cannot read '"},
+      {{"script", "run", script, "--var", "NOEQUALS"}, 5, "--var: 'NOEQUALS' is not NAME=VALUE"},
+      {{"script", "run", script, "--var", "A]=1"}, 5, "variable 'A]'"},
+      {{"script", "run", script, "--var"}, 5, "--var needs a value"},
+      {{"script", "run", script, "--vars", vars}, 5, "bad.vars line 3: 'not a pair'"},
+      {{"script", "run", script, "--bogus"}, 5, "unknown option '--bogus'"},
+      {{"script", "translate", script, "--json"}, 5, "unknown option '--json'"},
+      {{"register", "/nonexistent/libpkbat32.so"}, 1, "cannot load '/nonexistent/libpkbat32.so'"},
+      {{"register", "a", "b"}, 2, "usage: palimar register"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const test::ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  ASSERT_EQ(Run({"register"}).exitCode, 0);
+  const test::ToolRun run = Run({"script", "run", script, "--var", "X=é"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "OK=True\n");
+}
+
+TEST_F(ScriptCommandsTest, MachineInit) {
+  test::ToolRun run =
+      Run({"machine", "init", machine(), "--from", Example("machine/workstation")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(machine() + "/machine.ini"),
+            "; Written by palimar machine init.\n[System]\nComputerName=WS-0042\n"
+            "WindowsDir=C:\\WINDOWS\n[Drives]\nC=" +
+                machine() + "/c,fixed\nD=" + machine() + "/d,cdrom\n");
+  EXPECT_EQ(ReadFile(machine() + "/c/APPS/EDITOR/EDITOR.INI"),
+            ReadFile(Example("machine/workstation/c/APPS/EDITOR/EDITOR.INI")));
+  // The registry values, read back by this process from the machine's hives.
+  platform::Registry& registry = platform::CurrentRegistry();
+  platform::RegKey key = 0;
+  ASSERT_EQ(registry.OpenKey(platform::kHkeyLocalMachine, "SOFTWARE\\Palimar Samples\\Editor",
+                             platform::kKeyQueryValue, key),
+            platform::kErrorSuccess);
+  char text[64] = {};
+  uint32_t size = sizeof text, type = 0;
+  ASSERT_EQ(registry.QueryValue(key, "InstallDir", &type, text, &size), platform::kErrorSuccess);
+  EXPECT_EQ(type, platform::kRegSz);
+  EXPECT_STREQ(text, "C:\\APPS\\EDITOR");
+  uint32_t number = 0;
+  size = sizeof number;
+  ASSERT_EQ(registry.QueryValue(key, "Licences", &type, &number, &size), platform::kErrorSuccess);
+  EXPECT_EQ(type, platform::kRegDword);
+  EXPECT_EQ(number, 0x19u);
+  EXPECT_EQ(registry.CloseKey(key), platform::kErrorSuccess);
+
+  // An existing machine is only replaced on request.
+  run = Run({"machine", "init", machine()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("machine.ini exists; --force replaces it"), std::string::npos);
+  run = Run({"machine", "init", machine(), "--force"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(ReadFile(machine() + "/machine.ini").find("D=" + machine() + "/d,cdrom\n"),
+            std::string::npos);
+
+  const std::string bad = scratch_.path() + "/bad-description";
+  std::filesystem::create_directories(bad);
+  struct Case {
+    const char* machineIni;
+    const char* err;
+  } cases[] = {
+      {"[Drives]\nC=floppy\n", "'C=floppy' is no LETTER=fixed"},
+      {"[Drives]\nCC=fixed\n", "'CC=fixed' is no LETTER"},
+      {"[Drives]\nC=fixed,\\\\SRV\\SH\n", "'C=fixed,\\\\SRV\\SH' is no LETTER"},
+      {"[Drives]\nD=cdrom\n", "the description has no C: drive"},
+      {"[Drives\nC=fixed\n", "line 1: no closing ']'"},
+      {"C=fixed\n", "line 1: not KEY=VALUE in a section"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machineIni);
+    std::ofstream(bad + "/machine.ini", std::ios::binary) << c.machineIni;
+    run = Run({"machine", "init", scratch_.path() + "/other", "--from", bad});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace palimar_tool
