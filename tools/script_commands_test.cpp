@@ -127,7 +127,7 @@ TEST_F(ScriptCommandsTest, AcceptExampleAnsweredUnattended) {
   } cases[] = {
       {"accept-yes.answers", 0, "RESTART=Yes\n", ""},
       {"accept-refuse.answers", 2, "",
-       "line 4: QueryUser failed with error -2: The distribution has been refused by the user"},
+       "line 4: QueryUser failed with error -2: The distribution was cancelled by the user"},
       {"accept-postpone.answers", 3, "",
        "line 4: QueryUser failed with error -3: The distribution has been postponed by the user"},
   };
