@@ -304,9 +304,11 @@ int RunMachineInit(const std::vector<std::string>& args, std::ostream& out, std:
       return kExitFailed;
     }
   }
-  out << "machine " << root.string() << ": ";
-  for (const Drive& drive : drives) out << drive.letter << ": " << drive.type << "  ";
-  if (!registryValues.empty()) out << registryValues.size() << " registry values";
+  out << "machine " << root.string() << ":";
+  for (size_t i = 0; i < drives.size(); ++i) {
+    out << (i ? ", " : " ") << drives[i].letter << ": " << drives[i].type;
+  }
+  if (!registryValues.empty()) out << "; " << registryValues.size() << " registry values";
   out << "\nuse it with: export PALIMAR_MACHINE=" << root.string() << "\n";
   return kExitOk;
 }

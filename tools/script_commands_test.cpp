@@ -244,6 +244,8 @@ TEST_F(ScriptCommandsTest, MachineInit) {
   test::ToolRun run =
       Run({"machine", "init", machine(), "--from", Example("machine/workstation")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "machine " + machine() + ": C: fixed, D: cdrom; 3 registry values\n" +
+                         "use it with: export PALIMAR_MACHINE=" + machine() + "\n");
   EXPECT_EQ(ReadFile(machine() + "/machine.ini"),
             "; Written by palimar machine init.\n[System]\nComputerName=WS-0042\n"
             "WindowsDir=C:\\WINDOWS\n[Drives]\nC=" +
