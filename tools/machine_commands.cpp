@@ -25,8 +25,7 @@
 namespace palimar_tool {
 
 const char kRegisterSynopsis[] = "[LIBRARY]";
-const char kRegisterSummary[] =
-    "Register the package-script component in this machine's registry.";
+const char kRegisterSummary[] = "Register the package-script component in this machine's registry.";
 const char kRegisterHelp[] =
     "Loads the component's library (LIBRARY, by default the libpkbat32.so this program\n"
     "was built with) and calls its DllRegisterServer, which writes the ProgID\n"
@@ -240,7 +239,8 @@ int RunMachineInit(const std::vector<std::string>& args, std::ostream& out, std:
         const char letter = line.key.size() == 1 ? platform::ToUpper1252(line.key[0]) : '\0';
         const size_t comma = line.value.find(',');
         const std::string type = Trim(line.value.substr(0, comma));
-        const std::string unc = comma == std::string::npos ? "" : Trim(line.value.substr(comma + 1));
+        const std::string unc =
+            comma == std::string::npos ? "" : Trim(line.value.substr(comma + 1));
         if (letter < 'A' || letter > 'Z' || !IsDriveType(type) ||
             (!unc.empty() && (type != "remote" || unc.rfind("\\\\", 0) != 0))) {
           return Usage(err, "machine.ini: '" + line.key + "=" + line.value +

@@ -112,9 +112,9 @@ bool ReadVariablesFile(const std::string& path, ScriptArguments& parsed, std::os
   return true;
 }
 
-std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args,
-                                              bool allowJson, const char* command,
-                                              const char* synopsis, std::ostream& err) {
+std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args, bool allowJson,
+                                              const char* command, const char* synopsis,
+                                              std::ostream& err) {
   ScriptArguments parsed;
   std::vector<std::string> positional;
   bool options = true;
@@ -154,8 +154,8 @@ bool DefineAll(const ScriptArguments& parsed, ScriptHost& host, std::ostream& er
   for (const auto& [name, value] : parsed.variables) {
     if (!host.Define(name, value)) {
       err << "palimar script " << command << ": variable '" << platform::AnsiToUtf8(name)
-          << "': a name holds no '[', ']' or '=', a value at most "
-          << ScriptHost::kMaxValueLength << " characters\n";
+          << "': a name holds no '[', ']' or '=', a value at most " << ScriptHost::kMaxValueLength
+          << " characters\n";
       return false;
     }
   }
@@ -177,8 +177,8 @@ std::unique_ptr<suite_host::BatchObject> Activate(ScriptHost& host, bool localNa
     status = object->SetLocalName(platform::CurrentEnv().GetComputerName());
   }
   if (status != 0) {
-    err << "palimar script " << command << ": the component refused its client: "
-        << suite_host::StatusText(status) << "\n";
+    err << "palimar script " << command
+        << ": the component refused its client: " << suite_host::StatusText(status) << "\n";
     return nullptr;
   }
   return object;
@@ -186,8 +186,8 @@ std::unique_ptr<suite_host::BatchObject> Activate(ScriptHost& host, bool localNa
 
 // The script's lines, or nullopt after a message.
 std::optional<std::vector<suite_host::ScriptLine>> LoadScript(const std::string& file,
-                                                             std::ostream& err,
-                                                             const char* command) {
+                                                              std::ostream& err,
+                                                              const char* command) {
   std::string error;
   const auto content = suite_host::ReadScriptFile(file, error);
   if (!content) {
@@ -201,8 +201,7 @@ void PrintAnswers(const ScriptHost& host, const suite_host::ScriptReport& report
                   const std::string& file, bool json, std::ostream& out) {
   if (!json) {
     for (const auto& stored : host.stored()) {
-      out << platform::AnsiToUtf8(stored.name) << "=" << platform::AnsiToUtf8(stored.value)
-          << "\n";
+      out << platform::AnsiToUtf8(stored.name) << "=" << platform::AnsiToUtf8(stored.value) << "\n";
     }
     return;
   }
@@ -247,8 +246,7 @@ int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::o
   return report.status;
 }
 
-int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out,
-                       std::ostream& err) {
+int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const auto parsed = ParseArguments(args, false, "translate", kScriptTranslateSynopsis, err);
   if (!parsed) return kUsage;
   ScriptHost host;

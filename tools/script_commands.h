@@ -16,7 +16,6 @@ int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::o
 extern const char kScriptTranslateSynopsis[];
 extern const char kScriptTranslateSummary[];
 extern const char kScriptTranslateHelp[];
-int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out,
-                       std::ostream& err);
+int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace palimar_tool

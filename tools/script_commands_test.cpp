@@ -111,8 +111,7 @@ TEST_F(ScriptCommandsTest, RegistryExample) {
   SetUpMachine("workstation");
   const test::ToolRun run = RunExample("registry.pks");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "HASEDITOR=True\nEDITREG=3.1, 00000001\nLICENCES=00000019, 00000004\n");
+  EXPECT_EQ(run.out, "HASEDITOR=True\nEDITREG=3.1, 00000001\nLICENCES=00000019, 00000004\n");
   EXPECT_EQ(run.err, "line 8: skipped: SystemEditor INI_ReplaceLine is not run by this host\n");
 }
 
@@ -209,7 +208,8 @@ TEST_F(ScriptCommandsTest, ArgumentsAndActivation) {
     const char* err;
   } cases[] = {
       // Not registered yet: the component cannot be created.
-      {{"script", "run", script}, 6,
+      {{"script", "run", script},
+       6,
        "palimar script run: cannot create BatchEditor.ZEV_Batch: 0x800401F3 "
        "(CO_E_CLASSSTRING: no class is registered under that name); run 'palimar register'"},
       {{"script", "translate", script}, 6, "cannot create BatchEditor.ZEV_Batch"},
@@ -241,8 +241,7 @@ TEST_F(ScriptCommandsTest, ArgumentsAndActivation) {
 }
 
 TEST_F(ScriptCommandsTest, MachineInit) {
-  test::ToolRun run =
-      Run({"machine", "init", machine(), "--from", Example("machine/workstation")});
+  test::ToolRun run = Run({"machine", "init", machine(), "--from", Example("machine/workstation")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "machine " + machine() + ": C: fixed, D: cdrom; 3 registry values\n" +
                          "use it with: export PALIMAR_MACHINE=" + machine() + "\n");

@@ -34,9 +34,8 @@ HRESULT BatchObject::Put(DISPID id, uint16_t flags, VARIANT& value) {
   DISPPARAMS params{&value, &named, 1, 1};
   EXCEPINFO info{};
   UINT argErr = 0;
-  const HRESULT hr =
-      dispatch_->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, nullptr, &info,
-                        &argErr);
+  const HRESULT hr = dispatch_->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, nullptr,
+                                       &info, &argErr);
   ClearExcepInfo(&info);
   return hr;
 }

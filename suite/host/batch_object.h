@@ -25,8 +25,8 @@ struct CallOutcome {
   std::string result;
   // Filled when status is DISP_E_EXCEPTION.
   bool exception = false;
-  int code = 0;              // the 16-bit exception code as a signed number (-2, -130, ...)
-  std::string description;   // ANSI, empty when the component gave none
+  int code = 0;             // the 16-bit exception code as a signed number (-2, -130, ...)
+  std::string description;  // ANSI, empty when the component gave none
   bool Succeeded() const { return status >= 0; }
 };
 

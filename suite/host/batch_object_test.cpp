@@ -63,8 +63,7 @@ TEST_F(BatchObjectTest, TwoHostsAndTheTestsOwnClientStayApart) {
   IClassFactory* factory = nullptr;
   ASSERT_EQ(getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   IDispatch* mine = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&mine)),
-            S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&mine)), S_OK);
   factory->Release();
   VARIANT client;
   VariantInit(&client);
@@ -72,9 +71,9 @@ TEST_F(BatchObjectTest, TwoHostsAndTheTestsOwnClientStayApart) {
   client.punkVal = own.unknown();
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params{&client, &put, 1, 1};
-  ASSERT_EQ(mine->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYPUTREF, &params, nullptr, nullptr,
-                         nullptr),
-            S_OK);
+  ASSERT_EQ(
+      mine->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYPUTREF, &params, nullptr, nullptr, nullptr),
+      S_OK);
 
   DISPID isDiskSpace = 0;
   ASSERT_EQ(a->IdOf("IsDiskSpace", isDiskSpace), S_OK);
@@ -85,9 +84,9 @@ TEST_F(BatchObjectTest, TwoHostsAndTheTestsOwnClientStayApart) {
   text.vt = VT_BSTR;
   text.bstrVal = BstrFromAnsi("OWN, C:, 1");
   DISPPARAMS call{&text, nullptr, 1, 0};
-  EXPECT_EQ(mine->Invoke(isDiskSpace, IID_NULL, 0, DISPATCH_METHOD, &call, nullptr, nullptr,
-                         nullptr),
-            S_OK);
+  EXPECT_EQ(
+      mine->Invoke(isDiskSpace, IID_NULL, 0, DISPATCH_METHOD, &call, nullptr, nullptr, nullptr),
+      S_OK);
   VariantClear(&text);
 
   using Answers = std::vector<std::pair<std::string, std::string>>;

@@ -53,8 +53,6 @@ class IPathMapping : public platform::com::IUnknown {
 };
 
 // The value pointer that marks an announcement.
-inline bool IsAnnouncement(const char* value) {
-  return reinterpret_cast<intptr_t>(value) == -1;
-}
+inline bool IsAnnouncement(const char* value) { return reinterpret_cast<intptr_t>(value) == -1; }
 
 }  // namespace suite_host

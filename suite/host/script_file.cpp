@@ -36,8 +36,9 @@ void ParseCommand(ScriptLine& line) {
   }
   // Five fields, then the separator before the parameters.
   if (fields.size() != 6 || !fields[5].empty()) {
-    line.error = "the header before \"-\" needs five fields (protocol, component, command, "
-                 "version, length), each followed by \", \"";
+    line.error =
+        "the header before \"-\" needs five fields (protocol, component, command, "
+        "version, length), each followed by \", \"";
     return;
   }
   line.protocol = fields[0];

@@ -24,8 +24,8 @@ constexpr size_t kMaxScriptLine = 4095;
 constexpr size_t kMaxScriptFile = 16 * 1024 * 1024;
 
 struct ScriptLine {
-  size_t number = 0;   // 1-based line number in the file
-  std::string text;    // the line without its line end
+  size_t number = 0;     // 1-based line number in the file
+  std::string text;      // the line without its line end
   bool command = false;  // false for a blank or comment line
   std::string protocol, component, name, version, length;
   std::string parameters;  // the text after the first minus sign

@@ -42,7 +42,7 @@ TEST(ScriptHost, VariablesAnswersAndAnnouncements) {
   } cases[] = {
       {"%[TARGET]", "C:"},
       {"%[target]", "C:"},
-      {"%[ROOM]", "False"},  // an answer defines the plain name for later lines
+      {"%[ROOM]", "False"},            // an answer defines the plain name for later lines
       {"%[EDITDIR]", "<unresolved>"},  // announced is not defined
       {"%[NOPE]", "<unresolved>"},
       {"AgentType", "Mac"},
@@ -105,8 +105,8 @@ class ScriptHostMapping : public platform::test::TestMachineTest {
                   int size = kMappingPathSize) {
     char buffer[kMappingPathSize + 1] = {};
     std::strncpy(buffer, path.c_str(), kMappingPathSize);
-    const int32_t result = toLetter ? host_.MapToLetter(buffer, name, size)
-                                    : host_.MapFromLetter(buffer, name, size);
+    const int32_t result =
+        toLetter ? host_.MapToLetter(buffer, name, size) : host_.MapFromLetter(buffer, name, size);
     if (result != 0) {
       EXPECT_EQ(std::string(buffer), path.substr(0, kMappingPathSize));
       return "<failed>";

@@ -19,24 +19,24 @@ constexpr char kComponentName[] = "BatchEditor";
 // How a run or a translation ended; the values are the tool's exit codes.
 enum ScriptStatus : int {
   kScriptCompleted = 0,
-  kScriptRefused = 2,     // QueryUser: the user refused
-  kScriptPostponed = 3,   // QueryUser: the user postponed
-  kScriptStopped = 4,     // any other error of a command
-  kScriptBadInput = 5,    // a line that is no command line of this component
-  kScriptNoComponent = 6, // the component could not be created
+  kScriptRefused = 2,      // QueryUser: the user refused
+  kScriptPostponed = 3,    // QueryUser: the user postponed
+  kScriptStopped = 4,      // any other error of a command
+  kScriptBadInput = 5,     // a line that is no command line of this component
+  kScriptNoComponent = 6,  // the component could not be created
 };
 
 struct ScriptFailure {
   size_t line = 0;
   std::string command;
-  std::optional<int> code;   // the component's error number, when it gave one
-  std::string description;   // ANSI
+  std::optional<int> code;  // the component's error number, when it gave one
+  std::string description;  // ANSI
 };
 
 struct ScriptReport {
   ScriptStatus status = kScriptCompleted;
-  size_t ran = 0;                    // command lines the component carried out
-  std::vector<size_t> skipped;       // lines of other components
+  size_t ran = 0;               // command lines the component carried out
+  std::vector<size_t> skipped;  // lines of other components
   std::optional<ScriptFailure> failure;
 };
 
