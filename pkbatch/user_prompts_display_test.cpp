@@ -12,6 +12,14 @@
 #include "platform/testing/xvfb_display.h"
 #include "platform/ui/user_interface.h"
 
+// The X libraries and the toolkit keep caches (fonts, atoms, the display
+// connection) that they never free; under the leak checker those are theirs,
+// not ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\nleak:libXft.so\n"
+         "leak:libfltk.so\n";
+}
+
 namespace pkbatch::test {
 namespace {
 

@@ -41,13 +41,17 @@ Rect TemplateRect(int x, int y, int width, int height) {
           DialogUnitsToPixelsY(height)};
 }
 
-// The extent of `utf8` on one line in the dialog font.
+// FLTK draws a left-aligned label 3 pixels in from either side of its box.
+constexpr int kLabelPadding = 6;
+
+// The extent of `utf8` on one line in the dialog font, with the room its
+// label needs, so that a text that fits on one line is not wrapped.
 Size Measure(const std::string& utf8) {
   fl_font(kFont, kFontSize);
   int width = 0;
   int height = 0;
   fl_measure(utf8.c_str(), width, height, 0);
-  return {width, std::max(height, fl_height())};
+  return {width + kLabelPadding, std::max(height, fl_height())};
 }
 
 int LineHeight() {
