@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "pkbatch/testing/batch_edit_fixture.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/testing/xvfb_display.h"
 #include "platform/ui/user_interface.h"
 
@@ -130,6 +131,28 @@ xdotool key --clearmodifiers Return
   ASSERT_EQ(host.sets.size(), 1u);
   EXPECT_EQ(host.sets[0].name, "~DIR");
   EXPECT_EQ(host.sets[0].value, "C:\\A\\B");
+}
+
+TEST_F(DisplayTest, YesNoMessageBoxAnsweredNo) {
+  Drive(R"(
+win=$(wait_window "Palimar Package Distribution")
+shot "$win" message-box.png
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers alt+n
+)");
+  Outcome o = Outcome::Of(edit->PromptUser("ANS, Continue with the installation?, Yes/No"));
+  ASSERT_EQ(Finish(), 0);
+  ASSERT_TRUE(o.ok());
+  ASSERT_EQ(host.sets.size(), 1u);
+  EXPECT_EQ(host.sets[0].value, "No");
+}
+
+TEST_F(DisplayTest, CountdownOnTheSeamsClockAccepts) {
+  // A clock that moves a second each time it is read: the window's minute
+  // passes at once, and nobody presses anything.
+  platform::test::SteppingClock clock(ui::kTickMilliseconds);
+  ui::ScopedClock scopedClock(clock);
+  EXPECT_TRUE(Outcome::Of(edit->QueryUser("Install now?, Allow, 0")).ok());
 }
 
 }  // namespace
