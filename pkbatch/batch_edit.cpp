@@ -189,6 +189,18 @@ MemberOutcome CBatchEdit::CallMethod(DISPID id, const std::string& argument) {
       if (MaybeFailure f = IsDiskSpace(argument)) return ToOutcome(*f);
       return MemberOutcome::Done();
     }
+    case DISPID_QueryUser: {
+      if (MaybeFailure f = QueryUser(argument)) return ToOutcome(*f);
+      return MemberOutcome::Done();
+    }
+    case DISPID_PromptUser: {
+      if (MaybeFailure f = PromptUser(argument)) return ToOutcome(*f);
+      return MemberOutcome::Done();
+    }
+    case DISPID_GlobalVariablePrompt: {
+      if (MaybeFailure f = GlobalVariablePrompt(argument)) return ToOutcome(*f);
+      return MemberOutcome::Done();
+    }
     case DISPID_LogInformation:
     case DISPID_LogWarning:
     case DISPID_LogError:

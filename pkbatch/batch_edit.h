@@ -89,6 +89,9 @@ class CBatchEdit final : public platform::com::IDispatch, private platform::com:
   MaybeFailure MinimumDiskSpace(const std::string& parameters);
   MaybeFailure VerifyFileDateTime(const std::string& parameters);
   MaybeFailure IsDiskSpace(const std::string& parameters);
+  MaybeFailure QueryUser(const std::string& parameters);
+  MaybeFailure PromptUser(const std::string& parameters);
+  MaybeFailure GlobalVariablePrompt(const std::string& parameters);
 
   // Run-time substitution with this object's host and local name.
   char GetPathSeparator();

@@ -453,7 +453,7 @@ TEST_F(ClientTest, SyntaxErrorFillsTheExceptionRecord) {
 }
 
 TEST_F(ClientTest, MembersOfLaterWorkFailWithoutInformation) {
-  for (DISPID id : {1010, 1013, 1014, 1015, 1016, 1017, 1018, 1020, 1021, 1022}) {
+  for (DISPID id : {1013, 1014, 1015, 1016, 1017, 1018, 1021, 1022}) {
     Outcome& o = Call(id, "x");
     EXPECT_EQ(o.status, DISP_E_EXCEPTION) << id;
     EXPECT_EQ(o.info.bstrDescription, nullptr) << id;
@@ -551,6 +551,87 @@ TEST_F(ClientTest, EveryErrorNumberFillsTheExceptionRecord) {
   // Only Translate's announcement reached the host: failing checks store nothing.
   const std::vector<std::pair<std::string, std::string>> announced = {{"V", "<announced>"}};
   EXPECT_EQ(host.sets, announced);
+  PutClient(nullptr);
+}
+
+// Answers for the library's questions, in a file named by PALIMAR_UI_ANSWERS
+// while it lives.
+class AnswersFile {
+ public:
+  explicit AnswersFile(const std::string& lines) {
+    static int count = 0;
+    path_ = Machine().dir.path() + "/answers-" + std::to_string(++count) + ".txt";
+    std::ofstream(path_) << lines;
+    setenv("PALIMAR_UI_ANSWERS", path_.c_str(), 1);
+  }
+  ~AnswersFile() { unsetenv("PALIMAR_UI_ANSWERS"); }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(ClientTest, QueryUserAnsweredFromTheAnswersFile) {
+  Host host;
+  PutClient(host.unknown());
+  AnswersFile answers("accept\nrefuse\npostpone\ntimeout\nescape\n");
+  struct Case {
+    const char* text;
+    WORD code;
+    const char* description;
+    uint32_t helpContext;
+  } cases[] = {
+      {"Install now?, Allow, 0", 0, nullptr, 0},
+      {"Install now?, Allow, 0", 0xFFFE, "The distribution was cancelled by the user",
+       0x60000 + 902},
+      {"Install now?, Allow, 0", 0xFFFD, "The distribution has been postponed by the user",
+       0x60000 + 903},
+      {"Install now?", 0, nullptr, 0},      // the countdown ran out
+      {"Now?, Allow, 1", 0, nullptr, 0},    // Escape after the deadline accepts
+      {"Install now?", 0xFFFF, "", 0x60000 + 901},  // no answer left: not shown
+  };
+  for (const Case& c : cases) {
+    Outcome& o = Call(1010, c.text);
+    if (c.description == nullptr) {
+      EXPECT_EQ(o.status, S_OK) << c.text;
+      EXPECT_EQ(o.result.vt, VT_EMPTY) << c.text;
+      continue;
+    }
+    ASSERT_EQ(o.status, DISP_E_EXCEPTION) << c.text;
+    EXPECT_EQ(o.info.wCode, c.code) << c.text;
+    EXPECT_EQ(Lib().Text(o.info.bstrDescription), c.description) << c.text;
+    EXPECT_EQ(o.info.dwHelpContext, c.helpContext) << c.text;
+    EXPECT_EQ(o.info.scode, E_UNEXPECTED) << c.text;
+  }
+  EXPECT_TRUE(host.sets.empty());
+  PutClient(nullptr);
+}
+
+TEST_F(ClientTest, PromptUserStoresTheAnswers) {
+  Host host;
+  PutClient(host.unknown());
+  AnswersFile answers("yes\nno\ncancel\ninput C::\\TOOLS\\\\BIN\n");
+  for (const char* text : {"ANS, Continue?, Yes/No", "ANS, Continue?, Yes/No",
+                           "OK, Go on?, OK/Cancel", "DIR, Where?, Directory"}) {
+    EXPECT_EQ(Call(1020, text).status, S_OK) << text;
+  }
+  Outcome& syntax = Call(1020, "X, Prompt");
+  EXPECT_EQ(syntax.status, DISP_E_EXCEPTION);
+  EXPECT_EQ(syntax.info.wCode, 0xFF91);
+  const std::vector<std::pair<std::string, std::string>> stored = {
+      {"~ANS", "Yes"}, {"~ANS", "No"}, {"~OK", "Cancel"}, {"~DIR", "C:\\TOOLS\\BIN"}};
+  EXPECT_EQ(host.sets, stored);
+  PutClient(nullptr);
+}
+
+TEST_F(ClientTest, GlobalVariablePromptPassesItsTextToTheHost) {
+  Outcome& none = Call(1013, "%[?Text,Name??NAME]");
+  EXPECT_EQ(none.status, DISP_E_EXCEPTION);
+  EXPECT_EQ(none.info.bstrDescription, nullptr);
+  Host host;
+  PutClient(host.unknown());
+  EXPECT_EQ(Call(1013, "%[?Text,Name??NAME]").status, S_OK);
+  EXPECT_EQ(host.lookups, std::vector<std::string>{"%[?Text,Name??NAME]"});
+  EXPECT_TRUE(host.sets.empty());
   PutClient(nullptr);
 }
 

@@ -59,6 +59,17 @@ constexpr Entry kStrings[] = {
     {2007, "OLE_OA1, SystemEditor, AddGroup, 1.00.00, , "},
     {2008, "OLE_OA1, SystemEditor, AddItem, 1.00.00, , "},
     {2009, "-T COMS -T DosLink -T Local -T NetBIOS -T TELNET -T Trace -T TTY"},
+    // The prompt dialogs: the caption of PromptUser's message boxes, and the
+    // messages of the input rules.
+    {3000, "Palimar Package Distribution"},
+    {3001, "Invalid Character Entered"},
+    {3002, "Only alphabetic characters are permitted!"},
+    {3003, "Only numeric characters are permitted!"},
+    {3004, "Character cannot be used in a directory specification!"},
+    {3005, "Only %d characters are allowed for a subdirectory!"},
+    {3006, "Illegal use of backslash!"},
+    {3007, "Illegal use of colon!"},
+    {3008, "A miximum of %d characters are allowed for a directory specification!"},
 };
 
 }  // namespace

@@ -1,0 +1,159 @@
+// The real FLTK dialogs on a virtual X display, driven with xdotool as a
+// person would use them: a script in a second thread waits for the window,
+// saves a screenshot and presses keys, while the member call waits for the
+// dialog here. Screenshots go to the build tree's ui-screenshots folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "pkbatch/testing/batch_edit_fixture.h"
+#include "platform/testing/fake_dialogs.h"
+#include "platform/testing/xvfb_display.h"
+#include "platform/ui/user_interface.h"
+
+// The X libraries and the toolkit keep caches (fonts, atoms, the display
+// connection) that they never free; under the leak checker those are theirs,
+// not ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\nleak:libXft.so\n"
+         "leak:libfltk.so\n";
+}
+
+namespace pkbatch::test {
+namespace {
+
+namespace ui = platform::ui;
+
+// Shell functions for the scripts. `wait_window NAME` prints the id of the
+// visible window of that title, polling for at most 20 seconds; `gone NAME`
+// waits for it to disappear; `shot ID FILE` saves the window as a PNG.
+constexpr const char* kScriptHead = R"(
+set -e
+wait_window() {
+  for i in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "no window '$1'" >&2; return 1
+}
+gone() {
+  for i in $(seq 200); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "window '$1' stayed" >&2; return 1
+}
+shot() {
+  # A moment for the first drawing; the picture is for people, no result
+  # depends on it.
+  sleep 0.5
+  xwd -silent -id "$1" | convert xwd:- "$SHOTS/$2"
+}
+)";
+
+class DisplayTest : public BatchEditFixture {
+ protected:
+  void SetUp() override {
+    std::string missing = platform::test::XvfbDisplay::MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps)";
+    platform::test::XvfbDisplay& display = platform::test::XvfbDisplay::Shared();
+    ASSERT_TRUE(display.ok()) << display.name();
+    graphical_ = ui::MakeGraphicalUserInterface();
+    ASSERT_NE(graphical_, nullptr) << "cannot open " << display.name();
+    scoped_.emplace(*graphical_);
+    std::filesystem::create_directories(PALIMAR_SCREENSHOT_DIR);
+    BatchEditFixture::SetUp();
+  }
+
+  // Runs `body` (xdotool commands) in a second thread while the caller
+  // waits for the dialog; Finish() gives its exit status.
+  void Drive(const std::string& body) {
+    std::string script =
+        std::string("SHOTS='") + PALIMAR_SCREENSHOT_DIR + "'\n" + kScriptHead + body;
+    driver_ = std::thread([this, script] { status_ = platform::test::RunShell(script); });
+  }
+  int Finish() {
+    driver_.join();
+    return status_;
+  }
+  void TearDown() override {
+    // A failed check before Finish() still waits for the script, which
+    // gives up on its own.
+    if (driver_.joinable()) driver_.join();
+    BatchEditFixture::TearDown();
+  }
+
+  std::unique_ptr<ui::UserInterface> graphical_;
+  std::optional<ui::ScopedUserInterface> scoped_;
+  std::thread driver_;
+  int status_ = -1;
+};
+
+TEST_F(DisplayTest, DistributionDialogRefusedWithItsMnemonic) {
+  EXPECT_STREQ(graphical_->Name(), "graphical");
+  Drive(R"(
+win=$(wait_window "Palimar Package Distribution")
+shot "$win" distribution-dialog.png
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers alt+r
+)");
+  Outcome o = Outcome::Of(
+      edit->QueryUser("A new version of the accounts program is ready. Install it now?, Allow, 0"));
+  ASSERT_EQ(Finish(), 0);
+  EXPECT_EQ(o.code, BATCH_E_REFUSED);
+  EXPECT_EQ(o.description, "The distribution was cancelled by the user");
+  EXPECT_TRUE(
+      std::filesystem::exists(std::string(PALIMAR_SCREENSHOT_DIR) + "/distribution-dialog.png"));
+}
+
+TEST_F(DisplayTest, InputDialogCorrectsTypingAndStoresTheValue) {
+  Drive(R"(
+win=$(wait_window "Palimar Package Distribution")
+xdotool windowfocus "$win"
+xdotool type --delay 30 'C:\A\\'
+stop=$(wait_window "Invalid Character Entered")
+shot "$stop" validation-message.png
+xdotool windowfocus "$stop"
+xdotool key --clearmodifiers Return
+gone "Invalid Character Entered"
+xdotool windowfocus "$win"
+xdotool type --delay 30 'B'
+shot "$win" input-dialog.png
+xdotool key --clearmodifiers Return
+)");
+  Outcome o =
+      Outcome::Of(edit->PromptUser("DIR, Where shall the program be installed?, Directory"));
+  ASSERT_EQ(Finish(), 0);
+  ASSERT_TRUE(o.ok());
+  ASSERT_EQ(host.sets.size(), 1u);
+  EXPECT_EQ(host.sets[0].name, "~DIR");
+  EXPECT_EQ(host.sets[0].value, "C:\\A\\B");
+}
+
+TEST_F(DisplayTest, YesNoMessageBoxAnsweredNo) {
+  Drive(R"(
+win=$(wait_window "Palimar Package Distribution")
+shot "$win" message-box.png
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers alt+n
+)");
+  Outcome o = Outcome::Of(edit->PromptUser("ANS, Continue with the installation?, Yes/No"));
+  ASSERT_EQ(Finish(), 0);
+  ASSERT_TRUE(o.ok());
+  ASSERT_EQ(host.sets.size(), 1u);
+  EXPECT_EQ(host.sets[0].value, "No");
+}
+
+TEST_F(DisplayTest, CountdownOnTheSeamsClockAccepts) {
+  // A clock that moves a second each time it is read: the window's minute
+  // passes at once, and nobody presses anything.
+  platform::test::SteppingClock clock(ui::kTickMilliseconds);
+  ui::ScopedClock scopedClock(clock);
+  EXPECT_TRUE(Outcome::Of(edit->QueryUser("Install now?, Allow, 0")).ok());
+}
+
+}  // namespace
+}  // namespace pkbatch::test

@@ -1,0 +1,92 @@
+#include "platform/ui/user_interface.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform::ui {
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  int64_t NowMilliseconds() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+class NoInterface final : public UserInterface {
+ public:
+  const char* Name() const override { return "none"; }
+  int RunDistributionDialog(DistributionDialog&) override { return kDialogNotShown; }
+  std::string RunInputDialog(InputDialog&) override { return {}; }
+  MessageAnswer ShowMessageBox(const std::string&, const std::string&, MessageButtons buttons,
+                               MessageIcon) override {
+    return NegativeAnswer(buttons);
+  }
+};
+
+Clock* g_clock = nullptr;
+UserInterface* g_ui = nullptr;
+
+// The interface of a run without an answers file: it does not change while
+// the process lives.
+UserInterface& InteractiveInterface() {
+  // Never destroyed: a dialog may still be asked for from a static
+  // destructor.
+  static UserInterface* chosen = [] {
+    if (std::unique_ptr<UserInterface> ui = MakeGraphicalUserInterface()) return ui.release();
+    if (std::unique_ptr<UserInterface> ui = MakeConsoleUserInterface()) return ui.release();
+    return &NoUserInterface();
+  }();
+  return *chosen;
+}
+
+}  // namespace
+
+Clock& SystemClock() {
+  static SteadyClock clock;
+  return clock;
+}
+
+Clock& CurrentClock() { return g_clock ? *g_clock : SystemClock(); }
+
+ScopedClock::ScopedClock(Clock& clock) : previous_(g_clock) { g_clock = &clock; }
+ScopedClock::~ScopedClock() { g_clock = previous_; }
+
+MessageAnswer NegativeAnswer(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::kYesNo: return MessageAnswer::kNo;
+    case MessageButtons::kOkCancel: return MessageAnswer::kCancel;
+    case MessageButtons::kOk: break;
+  }
+  return MessageAnswer::kOk;
+}
+
+UserInterface& NoUserInterface() {
+  static NoInterface none;
+  return none;
+}
+
+UserInterface& CurrentUserInterface() {
+  if (g_ui != nullptr) return *g_ui;
+  const char* answers = std::getenv("PALIMAR_UI_ANSWERS");
+  if (answers == nullptr || *answers == '\0') return InteractiveInterface();
+  // One answers file at a time; it is read on from where the last question
+  // left it until the variable names another.
+  static std::mutex lock;
+  static std::string file;
+  static std::unique_ptr<UserInterface> fromFile;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!fromFile || file != answers) {
+    file = answers;
+    fromFile = MakeAnswersFileUserInterface(file);
+  }
+  return *fromFile;
+}
+
+ScopedUserInterface::ScopedUserInterface(UserInterface& ui) : previous_(g_ui) { g_ui = &ui; }
+ScopedUserInterface::~ScopedUserInterface() { g_ui = previous_; }
+
+}  // namespace platform::ui
