@@ -116,7 +116,6 @@ TEST_F(ScriptCommandsTest, RegistryExample) {
 }
 
 TEST_F(ScriptCommandsTest, AcceptExampleAnsweredUnattended) {
-  GTEST_SKIP() << "needs QueryUser and PromptUser";
   SetUpMachine("workstation");
   struct Case {
     const char* answers;

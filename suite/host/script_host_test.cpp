@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/testing/scratch_dir.h"
 #include "platform/testing/test_machine.h"
+#include "platform/ui/user_interface.h"
 
 namespace suite_host {
 namespace {
@@ -58,6 +61,24 @@ TEST(ScriptHost, VariablesAnswersAndAnnouncements) {
   for (const auto& s : host.stored()) stored.emplace_back(s.name, s.value);
   EXPECT_EQ(stored, expected);
   EXPECT_EQ(host.announced(), std::vector<std::string>{"EDITDIR"});
+}
+
+// A prompting reference is put to the person through the user interface:
+// the answer resolves it and defines the named variable; no answer leaves
+// it unresolved and defines nothing.
+TEST(ScriptHost, PromptingReferencesAskTheUserInterface) {
+  platform::test::ScratchDir dir("host-prompt");
+  const std::string answers = dir.path() + "/answers";
+  std::ofstream(answers) << "input D:\\APPS\\EDITOR\n";
+  auto ui = platform::ui::MakeAnswersFileUserInterface(answers);
+  platform::ui::ScopedUserInterface scoped(*ui);
+
+  ScriptHost host;
+  EXPECT_EQ(Get(host, "%[?Directory,Where???INSTDIR]"), "D:\\APPS\\EDITOR");
+  EXPECT_EQ(Get(host, "%[INSTDIR]"), "D:\\APPS\\EDITOR");
+  // The file has no answer left: the dialog cannot be shown.
+  EXPECT_EQ(Get(host, "%[?Text,Name?WHO]"), "<unresolved>");
+  EXPECT_EQ(Get(host, "%[WHO]"), "<unresolved>");
 }
 
 TEST(ScriptHost, ValuesThatDoNotFit) {

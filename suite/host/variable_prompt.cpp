@@ -1,5 +1,7 @@
 #include "suite/host/variable_prompt.h"
 
+#include "platform/ui/user_interface.h"
+
 namespace suite_host {
 
 std::optional<VariableQuestion> ParseVariableQuestion(std::string_view reference) {
@@ -27,9 +29,34 @@ std::optional<VariableQuestion> ParseVariableQuestion(std::string_view reference
   return std::nullopt;
 }
 
-std::optional<std::string> AskVariableQuestion(const VariableQuestion&) {
-  // No user-interface seam yet: nobody to ask.
-  return std::nullopt;
+namespace {
+
+// The host's own input question: its prompt, and no input rules (the kind
+// of value is the script author's business, not the host's).
+class VariableInputDialog final : public platform::ui::InputDialog {
+ public:
+  explicit VariableInputDialog(const VariableQuestion& question) : question_(question) {}
+  std::string Caption() override { return question_.name.empty() ? "Palimar" : question_.name; }
+  std::string Prompt() override { return question_.prompt; }
+  std::optional<platform::ui::Correction> Changed(const std::string&) override {
+    return std::nullopt;
+  }
+
+ private:
+  const VariableQuestion& question_;
+};
+
+}  // namespace
+
+std::optional<std::string> AskVariableQuestion(const VariableQuestion& question) {
+  platform::ui::UserInterface& ui = platform::ui::CurrentUserInterface();
+  if (&ui == &platform::ui::NoUserInterface()) return std::nullopt;
+  VariableInputDialog dialog(question);
+  std::string answer = ui.RunInputDialog(dialog);
+  // An input dialog that could not be shown answers empty; an empty answer
+  // leaves the reference unresolved rather than defining an empty value.
+  if (answer.empty()) return std::nullopt;
+  return answer;
 }
 
 }  // namespace suite_host

@@ -1,7 +1,7 @@
 // The one place where the host asks a person for a variable's value: the
 // prompting references "%[?TYPE,PROMPT?NAME]" that translation hands over,
-// and the free text of GlobalVariablePrompt. Until a user-interface seam
-// answers it, every question stays unanswered and the reference is left
+// and the free text of GlobalVariablePrompt. The platform's user interface
+// asks it; with none available, or an empty answer, the reference is left
 // unresolved, which the component treats as "the host does not know".
 #pragma once
 
