@@ -89,6 +89,14 @@ class CBatchEdit final : public platform::com::IDispatch, private platform::com:
   MaybeFailure MinimumDiskSpace(const std::string& parameters);
   MaybeFailure VerifyFileDateTime(const std::string& parameters);
   MaybeFailure IsDiskSpace(const std::string& parameters);
+  // Discovery: each stores its answer under "~" + the variable it is given.
+  MaybeFailure FindDirectory(const std::string& parameters);
+  MaybeFailure FindDriveWithDiskSpace(const std::string& parameters);
+  MaybeFailure GetDriveTypeString(const std::string& parameters);
+  MaybeFailure GetFileInfo(const std::string& parameters);
+  MaybeFailure GetRegistryInfo(const std::string& parameters);
+  // Routes "sub-command, parameters" to the member that answers it.
+  platform::com::MemberOutcome DiscoveryVariable(const std::string& parameters);
 
   // Run-time substitution with this object's host and local name.
   char GetPathSeparator();
@@ -112,6 +120,8 @@ class CBatchEdit final : public platform::com::IDispatch, private platform::com:
   // The two paths of Translate after the announcement.
   MaybeFailure PromptAdministrator(const std::string& parameters);
   MaybeFailure TranslateGeneral(const std::string& line, std::string& translated);
+  // Stores a discovery answer; without a client nothing is stored.
+  void StoreAnswer(const std::string& variable, const std::string& answer);
 
   std::string m_strLocalName;
   IScriptVariables* m_pVariables = nullptr;

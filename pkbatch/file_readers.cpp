@@ -1,0 +1,119 @@
+#include "pkbatch/file_readers.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/env.h"
+#include "platform/text.h"
+#include "platform/text_reader.h"
+
+namespace pkbatch {
+namespace {
+
+using UpperTable = std::array<unsigned char, 256>;
+
+const UpperTable& Upper() {
+  static const UpperTable table = [] {
+    UpperTable t{};
+    for (int c = 0; c < 256; ++c) {
+      t[c] = static_cast<unsigned char>(platform::ToUpper1252(static_cast<char>(c)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+struct UpperHash {
+  size_t operator()(char c) const { return Upper()[static_cast<unsigned char>(c)]; }
+};
+struct UpperEqual {
+  bool operator()(char a, char b) const {
+    const UpperTable& upper = Upper();
+    return upper[static_cast<unsigned char>(a)] == upper[static_cast<unsigned char>(b)];
+  }
+};
+
+// Indentation of an INI line: blanks, and the tabs editors put there.
+std::string_view WithoutIndent(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view{} : text.substr(start);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view upperPrefix) {
+  return text.size() >= upperPrefix.size() &&
+         std::equal(upperPrefix.begin(), upperPrefix.end(), text.begin(), UpperEqual{});
+}
+
+// Opened for reading, others' writers allowed; null when it cannot be.
+std::unique_ptr<platform::File> OpenForReading(const std::string& file) {
+  try {
+    return platform::CurrentEnv().OpenFile(file, platform::kModeRead | platform::kShareDenyNone);
+  } catch (const platform::FileException&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool FileContains(const std::string& file, const std::string& search, std::string& line) {
+  std::unique_ptr<platform::File> opened = OpenForReading(file);
+  if (!opened) return false;
+  const std::boyer_moore_horspool_searcher searcher(search.begin(), search.end(), UpperHash{},
+                                                    UpperEqual{});
+  platform::TextReader reader(*opened);
+  std::string piece;
+  try {
+    while (reader.ReadPiece(piece, kMaxLinePiece)) {
+      if (std::search(piece.begin(), piece.end(), searcher) != piece.end() || search.empty()) {
+        line = piece;
+        return true;
+      }
+    }
+  } catch (const platform::FileException&) {
+    // A read error ends the search.
+  }
+  return false;
+}
+
+bool GetIniValue(const std::string& file, const std::string& section, const std::string& key,
+                 std::string& value) {
+  std::unique_ptr<platform::File> opened = OpenForReading(file);
+  if (!opened) return false;
+  std::string header = section;
+  if (header.find('[') == std::string::npos) header.insert(0, "[");
+  if (header.find(']') == std::string::npos) header += ']';
+  header = platform::ToUpper1252(header);
+  const std::string upperKey = platform::ToUpper1252(key);
+
+  platform::TextReader reader(*opened);
+  std::string piece;
+  try {
+    bool inSection = false;
+    while (!inSection) {
+      if (!reader.ReadPiece(piece, kMaxLinePiece)) return false;
+      inSection = StartsWithNoCase(WithoutIndent(piece), header);
+    }
+    while (reader.ReadPiece(piece, kMaxLinePiece)) {
+      if (piece.empty()) continue;
+      const std::string_view line = WithoutIndent(piece);
+      // The next section ends this one.
+      if (!line.empty() && line[0] == '[') return false;
+      const size_t equals = line.find('=');
+      if (equals == std::string_view::npos || !StartsWithNoCase(line, upperKey)) continue;
+      std::string_view name = line.substr(0, equals);
+      const size_t last = name.find_last_not_of(" \t");
+      name = last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
+      if (name.size() != upperKey.size() || !StartsWithNoCase(name, upperKey)) continue;
+      value = std::string(WithoutIndent(line.substr(equals + 1)));
+      return true;
+    }
+  } catch (const platform::FileException&) {
+    // A read error is the end of the file.
+  }
+  return false;
+}
+
+}  // namespace pkbatch
