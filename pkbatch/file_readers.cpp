@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -26,14 +25,45 @@ const UpperTable& Upper() {
   return table;
 }
 
-struct UpperHash {
-  size_t operator()(char c) const { return Upper()[static_cast<unsigned char>(c)]; }
-};
-struct UpperEqual {
-  bool operator()(char a, char b) const {
-    const UpperTable& upper = Upper();
-    return upper[static_cast<unsigned char>(a)] == upper[static_cast<unsigned char>(b)];
+bool UpperEqual(char a, char b) {
+  const UpperTable& upper = Upper();
+  return upper[static_cast<unsigned char>(a)] == upper[static_cast<unsigned char>(b)];
+}
+
+// Boyer-Moore-Horspool without regard to case: the shift table is indexed
+// by upper-case characters, so one table serves both cases of a text.
+class NoCaseSearcher {
+ public:
+  explicit NoCaseSearcher(const std::string& pattern)
+      : pattern_(platform::ToUpper1252(pattern)), upper_(Upper()) {
+    shift_.fill(pattern_.size());
+    for (size_t i = 0; i + 1 < pattern_.size(); ++i) {
+      shift_[static_cast<unsigned char>(pattern_[i])] = pattern_.size() - 1 - i;
+    }
   }
+
+  bool FoundIn(std::string_view text) const {
+    const size_t m = pattern_.size();
+    if (m == 0) return true;
+    for (size_t at = 0; at + m <= text.size();) {
+      const unsigned char last = upper_[static_cast<unsigned char>(text[at + m - 1])];
+      if (last == static_cast<unsigned char>(pattern_[m - 1])) {
+        size_t i = 0;
+        while (i + 1 < m && upper_[static_cast<unsigned char>(text[at + i])] ==
+                                static_cast<unsigned char>(pattern_[i])) {
+          ++i;
+        }
+        if (i + 1 == m) return true;
+      }
+      at += shift_[last];
+    }
+    return false;
+  }
+
+ private:
+  std::string pattern_;
+  const UpperTable& upper_;
+  std::array<size_t, 256> shift_;
 };
 
 // Indentation of an INI line: blanks, and the tabs editors put there.
@@ -44,7 +74,7 @@ std::string_view WithoutIndent(std::string_view text) {
 
 bool StartsWithNoCase(std::string_view text, std::string_view upperPrefix) {
   return text.size() >= upperPrefix.size() &&
-         std::equal(upperPrefix.begin(), upperPrefix.end(), text.begin(), UpperEqual{});
+         std::equal(upperPrefix.begin(), upperPrefix.end(), text.begin(), UpperEqual);
 }
 
 // Opened for reading, others' writers allowed; null when it cannot be.
@@ -61,14 +91,13 @@ std::unique_ptr<platform::File> OpenForReading(const std::string& file) {
 bool FileContains(const std::string& file, const std::string& search, std::string& line) {
   std::unique_ptr<platform::File> opened = OpenForReading(file);
   if (!opened) return false;
-  const std::boyer_moore_horspool_searcher searcher(search.begin(), search.end(), UpperHash{},
-                                                    UpperEqual{});
+  const NoCaseSearcher searcher(search);
   platform::TextReader reader(*opened);
-  std::string piece;
+  std::string_view piece;
   try {
     while (reader.ReadPiece(piece, kMaxLinePiece)) {
-      if (std::search(piece.begin(), piece.end(), searcher) != piece.end() || search.empty()) {
-        line = piece;
+      if (searcher.FoundIn(piece)) {
+        line = std::string(piece);
         return true;
       }
     }

@@ -101,8 +101,37 @@ bool TextReader::Fill() {
 }
 
 bool TextReader::ReadPiece(std::string& piece, size_t maxChars, bool* lineEnded) {
-  piece.clear();
+  std::string_view view;
+  const bool read = ReadPiece(view, maxChars, lineEnded);
+  piece.assign(view);
+  return read;
+}
+
+bool TextReader::ReadPiece(std::string_view& result, size_t maxChars, bool* lineEnded) {
   if (lineEnded != nullptr) *lineEnded = false;
+  if (maxChars == 0 || (pos_ == end_ && !Fill())) return false;
+  // Most pieces lie inside the buffer: a line end within reach, or the
+  // limit reached on a character other than a carriage return.
+  {
+    const char* begin = buffer_ + pos_;
+    const size_t n = std::min(end_ - pos_, maxChars);
+    const char* feed = static_cast<const char*>(std::memchr(begin, '\n', n));
+    if (feed != nullptr) {
+      size_t length = static_cast<size_t>(feed - begin);
+      pos_ += length + 1;
+      if (length > 0 && begin[length - 1] == '\r') --length;
+      if (lineEnded != nullptr) *lineEnded = true;
+      result = std::string_view(begin, length);
+      return true;
+    }
+    if (n == maxChars && begin[n - 1] != '\r') {
+      pos_ += n;
+      result = std::string_view(begin, n);
+      return true;
+    }
+  }
+  std::string& piece = scratch_;
+  piece.clear();
   bool any = false;
   while (piece.size() < maxChars) {
     if (pos_ == end_ && !Fill()) break;
@@ -115,6 +144,7 @@ bool TextReader::ReadPiece(std::string& piece, size_t maxChars, bool* lineEnded)
       pos_ += static_cast<size_t>(feed - begin) + 1;
       if (!piece.empty() && piece.back() == '\r') piece.pop_back();
       if (lineEnded != nullptr) *lineEnded = true;
+      result = piece;
       return true;
     }
     piece.append(begin, n);
@@ -128,6 +158,7 @@ bool TextReader::ReadPiece(std::string& piece, size_t maxChars, bool* lineEnded)
     ++pos_;
     if (lineEnded != nullptr) *lineEnded = true;
   }
+  result = piece;
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 
@@ -28,6 +29,9 @@ class TextReader {
   // piece is stored without its line end; `lineEnded` says whether it had
   // one. False at the end of the file. A read error throws FileException.
   bool ReadPiece(std::string& piece, size_t maxChars, bool* lineEnded = nullptr);
+  // The same piece without a copy where it lies in one buffer: the view is
+  // valid until the next call.
+  bool ReadPiece(std::string_view& piece, size_t maxChars, bool* lineEnded = nullptr);
 
  private:
   static constexpr size_t kBufferSize = 8192;
@@ -47,6 +51,7 @@ class TextReader {
   // UTF-16 input after at most 3 carried bytes (a high surrogate and an odd byte).
   char raw_[kBufferSize + 4];
   size_t carried_ = 0;
+  std::string scratch_;  // a piece that spans two buffers; at most maxChars
 };
 
 }  // namespace platform
