@@ -61,6 +61,11 @@ constexpr size_t kMaxCommandNameLength = 31;
 // members: DISP_E_EXCEPTION without exception information.
 MemberOutcome NotAvailable() { return MemberOutcome::Status(com::DISP_E_EXCEPTION); }
 
+// A member that returns nothing: done, or its failure.
+MemberOutcome Completed(const MaybeFailure& failure) {
+  return failure ? ToOutcome(*failure) : MemberOutcome::Done();
+}
+
 }  // namespace
 
 const com::DispatchTable& BatchEditDispatchTable() {
@@ -209,6 +214,18 @@ MemberOutcome CBatchEdit::CallMethod(DISPID id, const std::string& argument) {
     case DISPID_FindDrive:
       // The same command as FindDriveWithDiskSpace.
       return CallMethod(DISPID_FindDriveWithDiskSpace, argument);
+    case DISPID_FindDriveWithDiskSpace:
+      return Completed(FindDriveWithDiskSpace(argument));
+    case DISPID_FindDirectory:
+      return Completed(FindDirectory(argument));
+    case DISPID_GetDriveTypeString:
+      return Completed(GetDriveTypeString(argument));
+    case DISPID_GetFileInfo:
+      return Completed(GetFileInfo(argument));
+    case DISPID_GetRegistryInfo:
+      return Completed(GetRegistryInfo(argument));
+    case DISPID_DiscoveryVariable:
+      return DiscoveryVariable(argument);
     default:
       return NotAvailable();
   }

@@ -92,6 +92,14 @@ class CBatchEdit final : public platform::com::IDispatch, private platform::com:
   MaybeFailure QueryUser(const std::string& parameters);
   MaybeFailure PromptUser(const std::string& parameters);
   MaybeFailure GlobalVariablePrompt(const std::string& parameters);
+  // Discovery: each stores its answer under "~" + the variable it is given.
+  MaybeFailure FindDirectory(const std::string& parameters);
+  MaybeFailure FindDriveWithDiskSpace(const std::string& parameters);
+  MaybeFailure GetDriveTypeString(const std::string& parameters);
+  MaybeFailure GetFileInfo(const std::string& parameters);
+  MaybeFailure GetRegistryInfo(const std::string& parameters);
+  // Routes "sub-command, parameters" to the member that answers it.
+  platform::com::MemberOutcome DiscoveryVariable(const std::string& parameters);
 
   // Run-time substitution with this object's host and local name.
   char GetPathSeparator();
@@ -115,6 +123,8 @@ class CBatchEdit final : public platform::com::IDispatch, private platform::com:
   // The two paths of Translate after the announcement.
   MaybeFailure PromptAdministrator(const std::string& parameters);
   MaybeFailure TranslateGeneral(const std::string& line, std::string& translated);
+  // Stores a discovery answer; without a client nothing is stored.
+  void StoreAnswer(const std::string& variable, const std::string& answer);
 
   std::string m_strLocalName;
   IScriptVariables* m_pVariables = nullptr;

@@ -154,18 +154,21 @@ struct Library {
 };
 
 // The machine the library sees, set up before it is loaded: the test's own,
-// never the user's. C: is the root as by default, D: a CD-ROM drive and E: a
-// fixed drive, both temporary directories.
+// never the user's. C: is the root as by default, D: a CD-ROM drive and B:
+// and E: fixed drives, all three temporary directories. B: comes before C:,
+// so the discovery searches of the fixed drives find their targets there
+// without walking the whole Linux tree.
 struct ClientMachine {
   platform::test::ScratchDir dir{"pkbat32-client"};
 
   ClientMachine() {
     std::filesystem::create_directories(dir.path() + "/machine");
+    std::filesystem::create_directories(DriveDir('B'));
     std::filesystem::create_directories(DriveDir('D'));
     std::filesystem::create_directories(DriveDir('E'));
     std::ofstream ini(dir.path() + "/machine/machine.ini");
-    ini << "[Drives]\nC=/,fixed\nD=" << DriveDir('D') << ",cdrom\nE=" << DriveDir('E')
-        << ",fixed\n";
+    ini << "[System]\nTimeZone=UTC\n[Drives]\nB=" << DriveDir('B') << ",fixed\nC=/,fixed\nD="
+        << DriveDir('D') << ",cdrom\nE=" << DriveDir('E') << ",fixed\n";
     setenv("PALIMAR_MACHINE", (dir.path() + "/machine").c_str(), 1);
   }
   std::string DriveDir(char letter) const { return dir.path() + "/drive-" + letter; }
@@ -452,14 +455,6 @@ TEST_F(ClientTest, SyntaxErrorFillsTheExceptionRecord) {
   EXPECT_EQ(o.result.vt, VT_EMPTY);
 }
 
-TEST_F(ClientTest, MembersOfLaterWorkFailWithoutInformation) {
-  for (DISPID id : {1013, 1014, 1015, 1016, 1017, 1018, 1021, 1022}) {
-    Outcome& o = Call(id, "x");
-    EXPECT_EQ(o.status, DISP_E_EXCEPTION) << id;
-    EXPECT_EQ(o.info.bstrDescription, nullptr) << id;
-  }
-}
-
 TEST_F(ClientTest, TranslateThroughInvoke) {
   Host host;
   host.values = {{"%[INSTALLDIR]", "C:\\APPS"}, {"%[NETWORKNAME]", "ADMINPC"}};
@@ -502,6 +497,68 @@ TEST_F(ClientTest, EnvironmentChecksThroughInvoke) {
   EXPECT_EQ(host.sets, stored);
   EXPECT_EQ(Call(1011, "E, 1").status, S_OK);
   EXPECT_EQ(Call(1012, "E:\\MISSING.TXT, 0").status, S_OK);
+  PutClient(nullptr);
+}
+
+// Each discovery member through Invoke: the answer stored through the host,
+// nothing returned; and a failing call of each with its exception record.
+TEST_F(ClientTest, DiscoveryThroughInvoke) {
+  std::filesystem::create_directories(Machine().DriveDir('B') + "/APPS/BIN");
+  std::ofstream(Machine().DriveDir('B') + "/APPS/BIN/TOOL.EXE") << "tool";
+  std::ofstream(Machine().DriveDir('B') + "/APPS/APP.INI") << "[Main]\r\n  Dir = B:\\APPS\r\n";
+  {
+    platform::RegKey key;
+    ASSERT_EQ(platform::DefaultRegistry().CreateKey(platform::kHkeyCurrentUser,
+                                                    "Software\\ClientTest", key),
+              platform::kErrorSuccess);
+    const uint32_t number = 42;
+    ASSERT_EQ(platform::DefaultRegistry().SetValue(key, "Number", platform::kRegDword, &number,
+                                                   sizeof number),
+              platform::kErrorSuccess);
+    ASSERT_EQ(platform::DefaultRegistry().CloseKey(key), platform::kErrorSuccess);
+  }
+  Host host;
+  PutClient(host.unknown());
+  struct Case {
+    DISPID id;
+    const char* text;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {1015, "DIR, TOOL.EXE", "~DIR", "B:\\APPS\\BIN"},
+      {1016, "TMP, 1, TEMP", "~TMP", "B:\\TEMP"},
+      {1022, "TMP, 1,", "~TMP", "B:\\"},
+      {1021, "T, D:", "~T", "CDROM"},
+      {1017, "V, APP.INI, INI_Value, main, dir", "~V", "B:\\APPS"},
+      {1017, "V, B:\\APPS\\BIN\\TOOL.EXE, Size", "~V", "4"},
+      {1018, "V, HKEY_CURRENT_USER\\Software\\ClientTest, Number, Value", "~V",
+       "0000002a, 00000004"},
+      {1014, "GetDriveType, T, E:", "~T", "Fixed"},
+      {1014, "FindDirectory, DIR, APP.INI", "~DIR", "B:\\APPS"},
+  };
+  for (const Case& c : cases) {
+    host.sets.clear();
+    Outcome& o = Call(c.id, c.text);
+    ASSERT_EQ(o.status, S_OK) << c.text;
+    EXPECT_EQ(o.result.vt, VT_EMPTY) << c.text;
+    ASSERT_EQ(host.sets.size(), 1u) << c.text;
+    EXPECT_EQ(host.sets[0], std::make_pair(std::string(c.name), std::string(c.value))) << c.text;
+  }
+
+  host.sets.clear();
+  for (DISPID id : {1014, 1015, 1016, 1017, 1018, 1021, 1022}) {
+    const char* text = id == 1014 ? "findDirectory, DIR, TOOL.EXE" : "V";
+    Outcome& o = Call(id, text);
+    ASSERT_EQ(o.status, DISP_E_EXCEPTION) << id;
+    EXPECT_EQ(o.info.wCode, 0xFF91) << id;
+    EXPECT_EQ(Lib().Text(o.info.bstrDescription),
+              "There is a syntax error in the following command: %s")
+        << id;
+    EXPECT_EQ(o.info.dwHelpContext, 0x60000u + 1011u) << id;
+    EXPECT_EQ(Lib().Text(o.info.bstrSource), "PKBAT32") << id;
+    EXPECT_EQ(o.info.scode, E_UNEXPECTED) << id;
+  }
+  EXPECT_TRUE(host.sets.empty());
   PutClient(nullptr);
 }
 
@@ -619,6 +676,16 @@ TEST_F(ClientTest, PromptUserStoresTheAnswers) {
   EXPECT_EQ(syntax.info.wCode, 0xFF91);
   const std::vector<std::pair<std::string, std::string>> stored = {
       {"~ANS", "Yes"}, {"~ANS", "No"}, {"~OK", "Cancel"}, {"~DIR", "C:\\TOOLS\\BIN"}};
+  EXPECT_EQ(host.sets, stored);
+  PutClient(nullptr);
+}
+
+TEST_F(ClientTest, DiscoveryVariableRoutesPromptUser) {
+  Host host;
+  PutClient(host.unknown());
+  AnswersFile answers("yes\n");
+  EXPECT_EQ(Call(1014, "PromptUser, ANS, Continue?, Yes/No").status, S_OK);
+  const std::vector<std::pair<std::string, std::string>> stored = {{"~ANS", "Yes"}};
   EXPECT_EQ(host.sets, stored);
   PutClient(nullptr);
 }

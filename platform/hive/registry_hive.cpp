@@ -116,8 +116,9 @@ WinError HiveRegistry::GetHandle(RegKey key, Handle& handle) const {
   } kRoots[] = {
       {kHkeyCurrentUser, kRootCurrentUser},     {kHkeyLocalMachine, kRootLocalMachine},
       {kHkeyUsers, kRootUsers},                 {kHkeyCurrentConfig, kRootCurrentConfig},
-      {kHkeyDynData, kRootDynData},
   };
+  // HKEY_DYN_DATA exists only on the consumer line of the system; on the NT
+  // platform this machine reports, every use of it fails as a bad handle.
   for (const auto& entry : kRoots) {
     if (entry.key == key) {
       handle = Handle{entry.root, {}, kKeyAllAccess};

@@ -252,6 +252,23 @@ TEST_F(RegistryTest, ClassesRootIsLocalMachineSoftwareClasses) {
   EXPECT_EQ(name, ".txt");
 }
 
+// The machine reports the NT platform, which has no HKEY_DYN_DATA: every use
+// of that root fails, while HKEY_CURRENT_CONFIG is a root like the others.
+TEST_F(RegistryTest, DynDataDoesNotExistCurrentConfigDoes) {
+  RegKey key;
+  EXPECT_EQ(reg_->OpenKey(kHkeyDynData, "", kKeyRead, key), kErrorInvalidHandle);
+  EXPECT_EQ(reg_->OpenKey(kHkeyDynData, "PerfStats", kKeyRead, key), kErrorInvalidHandle);
+  EXPECT_EQ(reg_->CreateKey(kHkeyDynData, "PerfStats", key), kErrorInvalidHandle);
+  RegKeyInfo info;
+  EXPECT_EQ(reg_->QueryInfoKey(kHkeyDynData, info), kErrorInvalidHandle);
+
+  ASSERT_EQ(reg_->CreateKey(kHkeyCurrentConfig, "System\\Video", key), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Big", kRegBinary, std::string(300, 'x')), kErrorSuccess);
+  ASSERT_EQ(Set(*reg_, key, "Small", kRegDword, std::string(4, '\0')), kErrorSuccess);
+  ASSERT_EQ(reg_->QueryInfoKey(key, info), kErrorSuccess);
+  EXPECT_EQ(info.maxValueLength, 300u);  // the largest value's data, whichever holds it
+}
+
 TEST_F(RegistryTest, LimitsAreRefusedWithInvalidParameterAndHarmNothing) {
   RegKey key;
   ASSERT_EQ(reg_->CreateKey(kHkeyCurrentUser, "Limits", key), kErrorSuccess);

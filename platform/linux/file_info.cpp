@@ -1,6 +1,7 @@
 #include "platform/linux/file_info.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 
@@ -8,18 +9,59 @@
 
 namespace platform {
 
+namespace {
+
+struct timespec TimeOf(const struct statx_timestamp& t) {
+  struct timespec out = {};
+  out.tv_sec = t.tv_sec;
+  out.tv_nsec = t.tv_nsec;
+  return out;
+}
+
+// One statx call gives what stat gives and the birth time: a directory
+// search reads every entry, so the second call per entry is worth saving.
+// False with errno set when the call fails; ENOSYS where the kernel or a
+// filter refuses statx altogether.
+bool StatWithBirth(const std::string& linuxPath, struct stat& st, int64_t& birth, bool& hasBirth) {
+  struct statx sx;
+  if (statx(AT_FDCWD, linuxPath.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME,
+            &sx) != 0) {
+    return false;
+  }
+  st = {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+  st.st_atim = TimeOf(sx.stx_atime);
+  st.st_mtim = TimeOf(sx.stx_mtime);
+  st.st_ctim = TimeOf(sx.stx_ctime);
+  hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+  birth = sx.stx_btime.tv_sec;
+  return true;
+}
+
+}  // namespace
+
 int ReadFileInfo(const std::string& linuxPath, std::string_view name, FileInfo& info) {
   info = FileInfo{};
-  if (stat(linuxPath.c_str(), &info.st) != 0) return errno;
+  int64_t birth = 0;
+  bool hasBirth = false;
+  if (!StatWithBirth(linuxPath, info.st, birth, hasBirth)) {
+    if (errno != ENOSYS) return errno;
+    if (stat(linuxPath.c_str(), &info.st) != 0) return errno;
+  }
   info.attributes = DosAttributesOf(linuxPath, name, info.st);
   info.size = S_ISDIR(info.st.st_mode) ? 0 : static_cast<uint64_t>(info.st.st_size);
   info.lastAccessTime = info.st.st_atime;
   info.lastWriteTime = info.st.st_mtime;
-  info.creationTime = info.st.st_ctime;
-  struct statx sx;
-  if (statx(AT_FDCWD, linuxPath.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-    info.creationTime = sx.stx_btime.tv_sec;
-  }
+  info.creationTime = hasBirth ? birth : info.st.st_ctime;
   return 0;
 }
 

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <ctime>
+#include <mutex>
 
 #include "platform/linux/linux_env.h"
 #include "platform/linux/machine.h"
@@ -85,12 +87,56 @@ std::string LinuxEnv::GetModuleFileName(const void* addressInModule) {
 
 int64_t LinuxEnv::GetTime() { return static_cast<int64_t>(time(nullptr)); }
 
+namespace {
+
+// A zoneinfo name as the tz database spells them ("Europe/Berlin",
+// "Etc/GMT+5"): nothing that could climb out of the zoneinfo folder.
+bool IsZoneName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos) return false;
+  for (char c : name) {
+    if (!isalnum(static_cast<unsigned char>(c)) && !strchr("/_-+", c)) return false;
+  }
+  return true;
+}
+
+std::mutex& ZoneMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+// The workstation's zone is the machine's, not the process's: machine.ini
+// names it, else TZ does, else UTC (never the Linux host's /etc/localtime,
+// which belongs to another computer than the modelled one). The C library
+// converts only in the zone TZ names, so TZ is set for the conversion and
+// put back; the components start no threads that could look meanwhile.
 LocalTime LinuxEnv::ToLocalTime(int64_t time) {
+  const std::string zone = GetMachineConfig()->timeZone;
+  std::lock_guard<std::mutex> lock(ZoneMutex());
+  const char* processZone = getenv("TZ");
+  const bool hadZone = processZone != nullptr;
+  const std::string savedZone = hadZone ? processZone : "";
+  if (!zone.empty()) {
+    // An unknown or malformed name converts as UTC, as the C library does.
+    setenv("TZ", IsZoneName(zone) ? (":" + zone).c_str() : "UTC0", 1);
+  } else if (!hadZone) {
+    setenv("TZ", "UTC0", 1);
+  }
   tzset();
   time_t t = static_cast<time_t>(time);
   struct tm tm = {};
+  const bool converted = localtime_r(&t, &tm) != nullptr;
+  if (!zone.empty() || !hadZone) {
+    if (hadZone) {
+      setenv("TZ", savedZone.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
   LocalTime local;
-  if (!localtime_r(&t, &tm)) return local;
+  if (!converted) return local;
   local.year = tm.tm_year + 1900;
   local.month = tm.tm_mon + 1;
   local.day = tm.tm_mday;

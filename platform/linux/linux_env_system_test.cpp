@@ -80,7 +80,7 @@ TEST_F(EnvironmentTest, ModuleFileNameMapsTheRealPathBack) {
             std::string("C:\\PALIMAR\\BIN\\") + (strrchr(program, '/') + 1));
 }
 
-TEST_F(EnvironmentTest, TimeAndLocalTimeFollowTheProcessZone) {
+TEST_F(EnvironmentTest, TimeAndLocalTimeFollowTheMachineZone) {
   int64_t before = time(nullptr);
   int64_t now = env_.GetTime();
   EXPECT_GE(now, before);
@@ -101,6 +101,30 @@ TEST_F(EnvironmentTest, TimeAndLocalTimeFollowTheProcessZone) {
   LocalTime east = env_.ToLocalTime(1700000000);
   EXPECT_EQ(east.day, 15);
   EXPECT_EQ(east.hour, 1);
+  unsetenv("TZ");  // no zone anywhere: UTC, whatever the Linux host's own zone
+  EXPECT_EQ(env_.ToLocalTime(1700000000).hour, 22);
+
+  // The machine's zone wins over the process's, in summer and in winter.
+  setenv("TZ", "EAST-3", 1);
+  struct Case {
+    const char* zone;
+    int64_t time;
+    int day, hour;
+  } cases[] = {
+      {"Asia/Tokyo", 1700000000, 15, 7},
+      {"Europe/Berlin", 1700000000, 14, 23},  // winter: UTC+1
+      {"Europe/Berlin", 868406400, 9, 2},     // 1997-07-09 00:00 UTC, summer: UTC+2
+      {"../../etc/passwd", 1700000000, 14, 22},  // not a zone name: UTC
+      {"No/Such_Zone", 1700000000, 14, 22},
+  };
+  for (const Case& c : cases) {
+    machine_.SetSystem("TimeZone", c.zone);
+    LocalTime local = env_.ToLocalTime(c.time);
+    EXPECT_EQ(local.day, c.day) << c.zone;
+    EXPECT_EQ(local.hour, c.hour) << c.zone;
+  }
+  EXPECT_STREQ(getenv("TZ"), "EAST-3");  // the process's own zone is left as it was
+
   if (saved) {
     setenv("TZ", savedValue.c_str(), 1);
   } else {

@@ -127,6 +127,8 @@ std::shared_ptr<MachineConfig> LoadConfig() {
       config->computerName = value.substr(0, kMaxComputerName);
     } else if (EqualsNoCase1252(key, "WindowsDir")) {
       windowsDirSetting = value;
+    } else if (EqualsNoCase1252(key, "TimeZone")) {
+      config->timeZone = value;
     } else if (EqualsNoCase1252(key, "ModuleDir")) {
       config->moduleDir = value;
       while (config->moduleDir.size() > 3 && config->moduleDir.back() == '\\') {

@@ -33,6 +33,7 @@ struct MachineConfig {
   std::string computerName;      // ANSI
   std::string windowsDir;        // Linux directory of the Windows directory
   std::string moduleDir;         // Windows form; empty when not configured
+  std::string timeZone;          // a zoneinfo name ("Europe/Berlin"); empty: the process's own
   std::array<DriveEntry, 26> drives;
   std::vector<ShareEntry> shares;  // machine.ini first, then mounts
 };

@@ -1,0 +1,44 @@
+// CBatchEdit::DiscoveryVariable: one script command for every discovery,
+// routed by its first parameter.
+#include <string>
+#include <string_view>
+
+#include "pkbatch/batch_edit.h"
+#include "pkbatch/translate_text.h"
+
+namespace pkbatch {
+namespace {
+
+// The sub-commands, spelt exactly as scripts write them. FindDrive is none,
+// and drive types go by "GetDriveType", not by the member's name.
+constexpr struct {
+  std::string_view name;
+  DISPID id;
+} kSubCommands[] = {
+    {"FindDirectory", DISPID_FindDirectory},
+    {"FindDriveWithDiskSpace", DISPID_FindDriveWithDiskSpace},
+    {"GetFileInfo", DISPID_GetFileInfo},
+    {"GetRegistryInfo", DISPID_GetRegistryInfo},
+    {"IsDiskSpace", DISPID_IsDiskSpace},
+    {"PromptUser", DISPID_PromptUser},
+    {"GetDriveType", DISPID_GetDriveTypeString},
+};
+
+}  // namespace
+
+platform::com::MemberOutcome CBatchEdit::DiscoveryVariable(const std::string& parameters) {
+  std::string text = parameters;
+  if (MaybeFailure f = Substitute(text)) return ToOutcome(*f);
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return ToOutcome(FixedError(BATCH_E_SYNTAX));
+  const std::string_view subCommand = std::string_view(text).substr(0, comma);
+  const std::string rest(WithoutLeadingBlanks(std::string_view(text).substr(comma + 1)));
+  for (const auto& entry : kSubCommands) {
+    // The command runs in full, its own substitution included, and its
+    // outcome is this call's.
+    if (entry.name == subCommand) return CallMethod(entry.id, rest);
+  }
+  return ToOutcome(FixedError(BATCH_E_SYNTAX));
+}
+
+}  // namespace pkbatch

@@ -1,0 +1,117 @@
+// A fixture for the discovery commands: a CBatchEdit on a FakeHost, over a
+// test machine whose drives are temporary directories
+//
+//   C:, D:  fixed      F:  cdrom     G:  removable     H:  remote
+//   Q:      not in the table
+//
+// behind an Env that can mark chosen entries hidden or system (by their
+// Windows-form path, without regard to case) and report chosen free-space
+// figures, so that no test depends on the temporary file system's
+// extended attributes or on how full it is.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "pkbatch/testing/batch_edit_fixture.h"
+#include "platform/env.h"
+#include "platform/testing/test_machine.h"
+#include "platform/text.h"
+
+namespace pkbatch::test {
+
+class DiscoveryEnv : public platform::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+
+  std::map<std::string, uint32_t> extraAttributes;  // by upper-cased full path
+  std::map<char, platform::DiskSpace> space;        // by drive letter
+
+  platform::WinError GetDiskFreeSpace(const std::string& root,
+                                      platform::DiskSpace& figures) override {
+    auto it = root.empty() ? space.end() : space.find(platform::ToUpper1252(root[0]));
+    if (it == space.end()) return target().GetDiskFreeSpace(root, figures);
+    figures = it->second;
+    return platform::kErrorSuccess;
+  }
+
+  std::unique_ptr<platform::DirSearch> FindFirstFile(const std::string& pattern,
+                                                     platform::FindData& first,
+                                                     platform::WinError& error) override {
+    std::unique_ptr<platform::DirSearch> search = target().FindFirstFile(pattern, first, error);
+    if (!search || extraAttributes.empty()) return search;
+    const size_t slash = pattern.rfind('\\');
+    const std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+    auto marked = std::make_unique<Marked>(std::move(search), dir, extraAttributes);
+    marked->Mark(first);
+    return marked;
+  }
+
+ private:
+  class Marked : public platform::DirSearch {
+   public:
+    Marked(std::unique_ptr<platform::DirSearch> inner, std::string dir,
+           const std::map<std::string, uint32_t>& attributes)
+        : inner_(std::move(inner)), dir_(std::move(dir)), attributes_(attributes) {}
+    bool Next(platform::FindData& entry) override {
+      if (!inner_->Next(entry)) return false;
+      Mark(entry);
+      return true;
+    }
+    void Mark(platform::FindData& entry) const {
+      auto it = attributes_.find(platform::ToUpper1252(dir_ + entry.name));
+      if (it != attributes_.end()) entry.attributes |= it->second;
+    }
+
+   private:
+    std::unique_ptr<platform::DirSearch> inner_;
+    std::string dir_;
+    const std::map<std::string, uint32_t>& attributes_;
+  };
+};
+
+class DiscoveryFixture : public BatchEditFixture {
+ protected:
+  void SetUp() override {
+    BatchEditFixture::SetUp();
+    struct {
+      char letter;
+      const char* type;
+    } drives[] = {{'D', "fixed"}, {'F', "cdrom"}, {'G', "removable"}, {'H', "remote"}};
+    for (const auto& drive : drives) {
+      const std::string dir = machine.root() + "/drive-" + drive.letter;
+      platform::test::TestMachine::MakeDir(dir);
+      machine.SetDrive(drive.letter, dir, drive.type);
+    }
+  }
+
+  // Writes a file at a Windows-form path of the machine.
+  void Write(const std::string& windowsPath, const std::string& content = "x") {
+    platform::test::TestMachine::WriteFile(machine.Linux(windowsPath), content);
+  }
+  void MakeDir(const std::string& windowsPath) {
+    platform::test::TestMachine::MakeDir(machine.Linux(windowsPath));
+  }
+  void Mark(const std::string& windowsPath, uint32_t attributes) {
+    env.extraAttributes[platform::ToUpper1252(windowsPath)] = attributes;
+  }
+
+  // The value the last call stored under "~" + variable; "<none>" when
+  // nothing was stored.
+  std::string Stored(const std::string& variable) const {
+    for (auto it = host.sets.rbegin(); it != host.sets.rend(); ++it) {
+      if (it->name == "~" + variable) return it->value;
+    }
+    return "<none>";
+  }
+
+  platform::test::TestMachine machine;
+  DiscoveryEnv env{platform::DefaultEnv()};
+  platform::ScopedEnv scoped{env};
+};
+
+}  // namespace pkbatch::test
