@@ -98,7 +98,6 @@ TEST_F(ScriptCommandsTest, DiskSpaceExample) {
 }
 
 TEST_F(ScriptCommandsTest, FindProgramExample) {
-  GTEST_SKIP() << "needs FindDirectory and GetFileInfo";
   SetUpMachine("workstation");
   const test::ToolRun run = RunExample("find-program.pks");
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -107,7 +106,6 @@ TEST_F(ScriptCommandsTest, FindProgramExample) {
 }
 
 TEST_F(ScriptCommandsTest, RegistryExample) {
-  GTEST_SKIP() << "needs GetRegistryInfo";
   SetUpMachine("workstation");
   const test::ToolRun run = RunExample("registry.pks");
   EXPECT_EQ(run.exitCode, 0) << run.err;
