@@ -377,29 +377,35 @@ void CNodeList::RelocatePath(char* nodeDir) {
       (kNodeListNotLocal | kNodeListKeepNodeDirs)) {
     return;
   }
-  const std::string stored(nodeDir, strnlen(nodeDir, kFieldSize - 1));
+  // Every record an enumeration hands out passes here: the common case
+  // rewrites the field in place without building strings.
+  const size_t length = strnlen(nodeDir, kFieldSize - 1);
+  nodeDir[length] = 0;
   const size_t prefix = m_strProductDir.size();
-  if (stored.size() >= prefix &&
-      platform::EqualsNoCase1252(std::string_view(stored).substr(0, prefix), m_strProductDir)) {
-    const std::string relocated = m_strServerDir + stored.substr(prefix);
-    if (relocated.size() >= kFieldSize) {
+  if (length >= prefix &&
+      platform::EqualsNoCase1252(std::string_view(nodeDir, prefix), m_strProductDir)) {
+    const size_t serverLength = m_strServerDir.size();
+    if (serverLength + (length - prefix) >= kFieldSize) {
       // Cut short it would name another directory.
-      LogLine(kLogPointRelocateTooLong, "The node directory '" + relocated +
-                                            "' does not fit; '" + stored + "' is kept.");
+      const std::string stored(nodeDir, length);
+      LogLine(kLogPointRelocateTooLong, "The node directory '" + m_strServerDir +
+                                            stored.substr(prefix) + "' does not fit; '" + stored +
+                                            "' is kept.");
       return;
     }
-    std::memcpy(nodeDir, relocated.c_str(), relocated.size() + 1);
+    std::memmove(nodeDir + serverLength, nodeDir + prefix, length - prefix + 1);
+    std::memcpy(nodeDir, m_strServerDir.data(), serverLength);
     return;
   }
   // The local form needs a path buffer; a longer stored directory has none
   // and stays as it is.
-  if (stored.size() >= platform::kMaxPath) {
+  if (length >= platform::kMaxPath) {
     LogLine(kLogPointRelocateTooLong,
-            "The node directory '" + stored + "' has no local form; it is kept.");
+            "The node directory '" + std::string(nodeDir, length) + "' has no local form; it is kept.");
     return;
   }
   char buffer[platform::kMaxPath] = {};
-  std::memcpy(buffer, stored.data(), stored.size());
+  std::memcpy(buffer, nodeDir, length);
   if (MakeLocalPath(buffer, nullptr, true)) std::memcpy(nodeDir, buffer, sizeof buffer);
 }
 
