@@ -257,6 +257,24 @@ TEST_F(NodeListSetupTest, BuiltNodeDirectoryThatWouldNotFitIsLeftEmptyAndLogged)
   EXPECT_STREQ(record.szNodeDir, "");
   EXPECT_STREQ(record.szNetworkName, "NODE1");
   EXPECT_NE(ReadLog().find("NODELIST(1602):"), std::string::npos) << ReadLog();
+
+  // A given directory that does not fit either.
+  std::memset(&record, 0x5A, sizeof record);
+  list.InfoToRecord(info, record, ("C:\\" + std::string(270, 'G')).c_str());
+  EXPECT_STREQ(record.szNodeDir, "");
+  EXPECT_STREQ(record.szNodeName, "N");
+}
+
+TEST_F(NodeListSetupTest, StoredDirectoryWithoutRoomForALocalFormIsKept) {
+  EnableLog();
+  CNodeList list("C:\\SRV", "", true, 0);
+  const std::string stored = "\\\\TESTSRV\\SHARE\\" + std::string(244, 'X');
+  ASSERT_EQ(stored.size(), 260u);
+  char nodeDir[sizeof(NodeRecord::szNodeDir)] = {};
+  std::memcpy(nodeDir, stored.data(), stored.size());
+  list.RelocatePath(nodeDir);
+  EXPECT_EQ(nodeDir, stored);
+  EXPECT_NE(ReadLog().find("NODELIST(1601):"), std::string::npos) << ReadLog();
 }
 
 TEST_F(NodeListSetupTest, InfoNeverCarriesAServerPassword) {
