@@ -65,7 +65,8 @@ class BenchMachine {
     fs::create_directories(root_ + "/c/SRV/PEER");
     std::ofstream(root_ + "/machine/machine.ini")
         << "[System]\nModuleDir=C:\\BIN\n[Drives]\nC=" << root_ << "/c,fixed\n";
-    std::ofstream(root_ + "/c/SRV/PLCOMMON.INI") << "[Palimar]\r\nProductDir=\\\\SRV1\\VOL\\PALIMAR\r\n";
+    std::ofstream(root_ + "/c/SRV/PLCOMMON.INI")
+        << "[Palimar]\r\nProductDir=\\\\SRV1\\VOL\\PALIMAR\r\n";
     setenv("PALIMAR_MACHINE", (root_ + "/machine").c_str(), 1);
     platform::ReloadMachine();
 

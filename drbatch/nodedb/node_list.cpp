@@ -249,8 +249,7 @@ uint32_t CNodeList::LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t /*k
 }
 
 bool CNodeList::InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t /*keyOffset*/,
-                               const char* /*fileName*/, std::string_view key,
-                               uint32_t position) {
+                               const char* /*fileName*/, std::string_view key, uint32_t position) {
   m_strError.clear();
   return index && index->Insert(key, position);
 }
@@ -289,15 +288,12 @@ bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& n
   if (position == 0) return false;
   m_strError = FormatWithPath(kTextUnableToReadSource, m_strDbPath);
   switch (m_pFile->ReadRecordAt(position, record)) {
-    case NodeReadStatus::kRecord:
-      PostProcess(record);
-      return true;
+    case NodeReadStatus::kRecord: PostProcess(record); return true;
     case NodeReadStatus::kFileError:
       m_strError = m_pFile->GetError();
       LogLine(kLogPointLookupError, m_strError);
       return false;
-    case NodeReadStatus::kNotOpen:
-      return false;
+    case NodeReadStatus::kNotOpen: return false;
     default:  // short, or a position that is not a whole record of the file
       LogLine(kLogPointLookupShort, m_strError);
       return false;
@@ -307,9 +303,7 @@ bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& n
 bool CNodeList::FinishScanStep(NodeReadStatus status, NodeRecord& record, int shortPoint,
                                int errorPoint) {
   switch (status) {
-    case NodeReadStatus::kRecord:
-      PostProcess(record);
-      return true;
+    case NodeReadStatus::kRecord: PostProcess(record); return true;
     case NodeReadStatus::kShortRead:
       m_strError = m_pFile->GetError();
       LogLine(shortPoint, m_strError);
@@ -318,8 +312,7 @@ bool CNodeList::FinishScanStep(NodeReadStatus status, NodeRecord& record, int sh
       m_strError = m_pFile->GetError();
       LogLine(errorPoint, m_strError);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -400,8 +393,8 @@ void CNodeList::RelocatePath(char* nodeDir) {
   // The local form needs a path buffer; a longer stored directory has none
   // and stays as it is.
   if (length >= platform::kMaxPath) {
-    LogLine(kLogPointRelocateTooLong,
-            "The node directory '" + std::string(nodeDir, length) + "' has no local form; it is kept.");
+    LogLine(kLogPointRelocateTooLong, "The node directory '" + std::string(nodeDir, length) +
+                                          "' has no local form; it is kept.");
     return;
   }
   char buffer[platform::kMaxPath] = {};
@@ -416,7 +409,8 @@ void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {
   CopyFieldText(info.szServer, record.szServer);
   // A server record keeps its logon account where an agent keeps its
   // install directory: that area never leaves the list.
-  if ((record.dwNodeFlags & kNodeServer) == 0) CopyFieldText(info.szInstallDir, record.szInstallDir);
+  if ((record.dwNodeFlags & kNodeServer) == 0)
+    CopyFieldText(info.szInstallDir, record.szInstallDir);
 
   const uint32_t flags = record.dwNodeFlags;
   uint16_t type = 0;

@@ -100,8 +100,7 @@ TEST_F(NodeListSetupTest, RelocatePathRewritesStoredDirectories) {
        "C:\\SRV\\WSAGENT\\WINAGENT\\A1"},
       {"product directory in other case", 0, "\\\\fs\\Vol\\palimar\\WSAGENT\\X",
        "C:\\SRV\\WSAGENT\\X"},
-      {"0x8 alone still relocates", kNodeListKeepNodeDirs, "\\\\FS\\VOL\\PALIMAR\\D",
-       "C:\\SRV\\D"},
+      {"0x8 alone still relocates", kNodeListKeepNodeDirs, "\\\\FS\\VOL\\PALIMAR\\D", "C:\\SRV\\D"},
       {"elsewhere on a connected share", 0, "\\\\TESTSRV\\SHARE\\APPS", "s:\\APPS"},
       {"a drive path stays", 0, "C:\\LOCAL\\DIR", "C:\\LOCAL\\DIR"},
   };
@@ -159,7 +158,8 @@ TEST_F(NodeListSetupTest, RecordToInfoMapsTheFlags) {
       {kNodeBranchAgent, kTypeBranchAgent},
       {kNodeBranchAgent | kNodeWindowsAgent, kTypeBranchAgent | kTypeWindowsAgent},
       {kNodeServer, kTypeWindowsAgent},
-      {kNodeWindowsAgent | kNodePerUser | kNodeWin95, kTypeWindowsAgent | kTypePerUser | kTypeWin95},
+      {kNodeWindowsAgent | kNodePerUser | kNodeWin95,
+       kTypeWindowsAgent | kTypePerUser | kTypeWin95},
       // Platform: the first of 0x20, 0x40, 0x80, 0x200.
       {kNodeWindowsAgent | kNodeWin95 | kNodeWinNT | kNodeMac, kTypeWindowsAgent | kTypeWin95},
       {kNodeWindowsAgent | kNodeWinNT | kNodeWinNT4, kTypeWindowsAgent | kTypeWinNT | kTypeWinNT4},
