@@ -115,6 +115,17 @@ TEST_F(NodeListSetupTest, RelocatePathRewritesStoredDirectories) {
   }
 }
 
+TEST_F(NodeListSetupTest, Option1RelocatesTheServerDirectorysNetworkForm) {
+  // The setting names another place; with 0x1 it is not read.
+  TestMachine::WriteFile(machine_.ShareDir() + "/SRV/PLCOMMON.INI",
+                         "[Palimar]\r\nProductDir=\\\\FS\\VOL\\PALIMAR\r\n");
+  CNodeList list("S:\\SRV", "", true, kNodeListNetworkProductDir);
+  char nodeDir[sizeof(NodeRecord::szNodeDir)] = {};
+  std::strcpy(nodeDir, "\\\\testsrv\\share\\srv\\WSAGENT\\WINAGENT\\A1");
+  list.RelocatePath(nodeDir);
+  EXPECT_STREQ(nodeDir, "S:\\SRV\\WSAGENT\\WINAGENT\\A1");
+}
+
 TEST_F(NodeListSetupTest, NotLocalWithOption8HandsOutDirectoriesAsStored) {
   WriteProductDir("\\\\FS\\VOL\\PALIMAR");
   SetModuleDir("C:\\BIN");
