@@ -18,4 +18,14 @@ extern const char kNodedbMakeSampleHelp[];
 int RunNodedbMakeSample(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err);
 
+extern const char kNodedbFindSynopsis[];
+extern const char kNodedbFindSummary[];
+extern const char kNodedbFindHelp[];
+int RunNodedbFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+extern const char kNodedbListSynopsis[];
+extern const char kNodedbListSummary[];
+extern const char kNodedbListHelp[];
+int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace palimar_tool

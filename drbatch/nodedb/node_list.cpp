@@ -1,0 +1,492 @@
+#include "drbatch/nodedb/node_list.h"
+
+#include <cstring>
+
+#include "drbatch/netsvc/file_calls.h"
+#include "drbatch/netsvc/path_services.h"
+#include "drbatch/nodedb/file_error_text.h"
+#include "drbatch/nodedb/node_log.h"
+#include "drbatch/nodedb/node_rebuild_run.h"
+#include "platform/env.h"
+#include "platform/text.h"
+
+namespace drbatch {
+namespace {
+
+constexpr char kCommonSettingsFile[] = "PLCOMMON.INI";
+constexpr char kCommonSection[] = "Palimar";
+constexpr char kProductDirKey[] = "ProductDir";
+
+// An address inside this library, so that the module's file can be asked.
+constexpr char kModuleAnchor = 0;
+
+void AddBackslash(std::string& dir) {
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+}
+
+// The network form of a directory; unchanged when it has none or when it
+// does not fit a path buffer.
+std::string NetworkForm(const std::string& dir) {
+  if (dir.size() >= platform::kMaxPath) return dir;
+  char buffer[platform::kMaxPath] = {};
+  std::memcpy(buffer, dir.data(), dir.size());
+  MakeNetworkPath(buffer, nullptr);
+  return buffer;
+}
+
+// Directory of the module's own file, short form, upper case, ending with a
+// backslash.
+std::string ModuleDirectory() {
+  std::string path = GetShortPath(platform::CurrentEnv().GetModuleFileName(&kModuleAnchor));
+  const size_t slash = path.rfind('\\');
+  path.erase(slash == std::string::npos ? 0 : slash + 1);
+  return platform::ToUpper1252(path);
+}
+
+// The text of a fixed field: up to its first NUL, never past its end (a
+// damaged record may fill the field).
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
+
+template <size_t N, size_t M>
+void CopyFieldText(char (&to)[N], const char (&from)[M]) {
+  const std::string_view text = FieldText(from);
+  const size_t length = std::min(text.size(), N - 1);
+  std::memcpy(to, text.data(), length);
+  to[length] = 0;
+}
+
+}  // namespace
+
+const char* AgentSubdirectory(uint32_t nodeFlags) {
+  if (nodeFlags & kNodeDos) return "WSAGENT\\DOSAGENT\\";
+  if (nodeFlags & kNodeBranchAgent) return "WSAGENT\\BRAGENT\\";
+  if ((nodeFlags & kNodePerUser) && (nodeFlags & kNodeMac)) return "WSAGENT\\MACUSER\\";
+  if (nodeFlags & kNodePerUser) return "WSAGENT\\WINUSER\\";
+  if (nodeFlags & kNodeMac) return "WSAGENT\\MACAGENT\\";
+  return "WSAGENT\\WINAGENT\\";
+}
+
+CNodeList::CNodeList(const std::string& serverDir, const std::string& computerName, bool readOnly,
+                     uint32_t options)
+    : m_bCanWrite(!readOnly),
+      m_strServerDir(serverDir),
+      m_strComputer(computerName),
+      m_dwOptions(options) {
+  ReadLogSettings();
+  platform::Env& env = platform::CurrentEnv();
+
+  if ((m_dwOptions & kNodeListNetworkProductDir) == 0) {
+    std::string settings = GetShortPath(m_strServerDir);
+    AddBackslash(settings);
+    settings += kCommonSettingsFile;
+    char productDir[platform::kMaxPath] = {};
+    env.GetPrivateProfileString(kCommonSection, kProductDirKey, "", productDir, sizeof productDir,
+                                settings.c_str());
+    m_strProductDir = productDir;
+  }
+  if (m_strProductDir.empty()) m_strProductDir = NetworkForm(m_strServerDir);
+  AddBackslash(m_strProductDir);
+
+  m_strServerDir = GetShortPath(m_strServerDir);
+  AddBackslash(m_strServerDir);
+  m_strServerDir = platform::ToUpper1252(m_strServerDir);
+
+  // A list opened from anywhere but the server's own copy of the component
+  // must not regenerate that server's files.
+  if (ModuleDirectory() != m_strServerDir) m_dwOptions |= kNodeListNotLocal;
+
+  m_strDbPath = m_strServerDir + kNodeDbFileName;
+}
+
+CNodeList::~CNodeList() {
+  if (m_bOpen && m_bWriteMode && !WriteHeader()) LogLine(kLogPointDestroy, m_strError);
+  ReleaseFiles();
+  m_extra.clear();
+  EndLog();
+}
+
+bool CNodeList::CloseFiles() {
+  if (m_bOpen && m_bWriteMode && !WriteHeader()) return false;
+  ReleaseFiles();
+  return true;
+}
+
+void CNodeList::ReleaseFiles() {
+  if (!m_bOpen) return;
+  // Indexes first: they read records through the file object.
+  m_pNetIndex.reset();
+  m_pNameIndex.reset();
+  m_pSvrIndex.reset();
+  m_pDirIndex.reset();
+  if (m_pFile) m_pFile->Close();
+  m_pFile.reset();
+  m_bOpen = false;
+  m_bWriteMode = false;
+}
+
+bool CNodeList::Open() {
+  m_strError.clear();
+  const bool opened = OpenFiles(true);
+  if (!opened && !m_strError.empty()) LogLine(kLogPointOpen, m_strError);
+  return opened;
+}
+
+bool CNodeList::OpenFiles(bool readOnly) {
+  m_strError.clear();
+  if (m_strDbPath.empty()) return false;
+  const std::string openError = FormatWithPath(kTextUnableToOpen, m_strDbPath);
+  m_strError = openError;
+
+  if (m_bOpen) {
+    if (!CloseFiles()) return false;
+    m_strError = openError;  // the header write left its own text
+  }
+  if (!readOnly) {
+    if (!m_bCanWrite) return false;
+    m_bWriteMode = true;
+  }
+  m_pFile = std::make_unique<CNodeDbFile>(m_strDbPath);
+
+  bool missing = false;
+  platform::FileStatus status;
+  for (const char* name :
+       {kNetIndexFileName, kNameIndexFileName, kSvrIndexFileName, kDirIndexFileName}) {
+    if (!GetFileStatus(m_strServerDir + name, status)) {
+      missing = true;
+      break;
+    }
+  }
+  const bool dbExists = GetFileStatus(m_strDbPath, status);
+  if ((missing || !dbExists) && IsLocal()) {
+    const int result = RunNodeRebuild(*this, dbExists);
+    // The run leaves the list closed whatever it did; indexes it left
+    // behind are released here (a writable one writes its header).
+    m_bOpen = false;
+    m_pNetIndex.reset();
+    m_pNameIndex.reset();
+    m_pSvrIndex.reset();
+    m_pDirIndex.reset();
+    if (result != 1) {
+      m_bWriteMode = false;
+      m_pFile.reset();
+      return false;
+    }
+  }
+
+  m_bOpen = false;
+  const bool fileOpened = m_bWriteMode ? m_pFile->OpenForWriting() : m_pFile->OpenForReading();
+  if (!fileOpened) {
+    m_strError = m_pFile->GetError();
+    m_bWriteMode = false;
+    m_pFile.reset();
+    return false;
+  }
+
+  m_bOpen = true;
+  if (!ReadHeader()) {
+    ReleaseFiles();
+    return false;
+  }
+
+  const bool indexReadOnly = !m_bWriteMode;
+  if (OpenIndex(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName, indexReadOnly) &&
+      OpenIndex(m_pNameIndex, kKeyOffsetNodeName, kNameIndexFileName, indexReadOnly) &&
+      OpenIndex(m_pSvrIndex, kKeyOffsetServer, kSvrIndexFileName, indexReadOnly) &&
+      OpenIndex(m_pDirIndex, kKeyOffsetServer, kDirIndexFileName, indexReadOnly)) {
+    return true;
+  }
+  ReleaseFiles();
+  return false;
+}
+
+bool CNodeList::ReadHeader() {
+  if (!m_pFile) {
+    m_strError = FormatWithPath(kTextUnableToReadSource, m_strDbPath);
+    return false;
+  }
+  const bool read = m_pFile->ReadHeader();
+  m_strError = m_pFile->GetError();
+  dwVersion = m_pFile->GetVersion();
+  dwRecordCount = m_pFile->GetRecordCount();
+  dwDataEnd = m_pFile->GetDataEnd();
+  m_extra = m_pFile->GetExtra();
+  return read;
+}
+
+bool CNodeList::WriteHeader() {
+  if (!m_pFile) {
+    m_strError = FormatWithPath(kTextUnableToWrite, m_strDbPath);
+    return false;
+  }
+  const bool written = m_pFile->WriteHeader();
+  m_strError = m_pFile->GetError();
+  return written;
+}
+
+bool CNodeList::OpenIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset,
+                          const char* fileName, bool readOnly) {
+  m_strError.clear();
+  index.reset();
+  if (!m_bOpen || !m_pFile || readOnly == m_bWriteMode) return false;
+  index = std::make_unique<CNodeIndex>(m_pFile.get(), keyOffset, kNodeRecordSize, kIndexBuckets);
+  const bool opened = index->Open(m_strServerDir + fileName, !readOnly);
+  if (opened && (readOnly ? index->IsOpen() : index->IsWritable())) return true;
+  index.reset();
+  return false;
+}
+
+uint32_t CNodeList::LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t /*keyOffset*/,
+                                const char* /*fileName*/, std::string_view key) {
+  m_strError.clear();
+  if (!index) return 0;
+  uint32_t position = 0;
+  if (!index->Lookup(key, position)) return 0;
+  return position;
+}
+
+bool CNodeList::InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t /*keyOffset*/,
+                               const char* /*fileName*/, std::string_view key,
+                               uint32_t position) {
+  m_strError.clear();
+  return index && index->Insert(key, position);
+}
+
+void CNodeList::IndexRecord(NodeRecord& record, uint32_t position) {
+  m_strError.clear();
+  if (InsertIndexKey(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName,
+                     FieldText(record.szNetworkName), position) &&
+      InsertIndexKey(m_pNameIndex, kKeyOffsetNodeName, kNameIndexFileName,
+                     FieldText(record.szNodeName), position)) {
+    if (record.dwNodeFlags & kNodeServer) {
+      InsertIndexKey(m_pSvrIndex, kKeyOffsetServer, kSvrIndexFileName, FieldText(record.szServer),
+                     position);
+    } else if (record.dwNodeFlags & kNodeDirectory) {
+      InsertIndexKey(m_pDirIndex, kKeyOffsetServer, kDirIndexFileName, FieldText(record.szServer),
+                     position);
+    }
+  }
+  record.dwReserved = 0;
+}
+
+void CNodeList::PostProcess(NodeRecord& record) {
+  if (record.dwNodeFlags & kNodeServer) {
+    // A damaged record may fill the field; the text ends inside it.
+    record.server.szPassword[sizeof record.server.szPassword - 1] = 0;
+    UnscrambleText(record.server.szPassword, nullptr);
+  }
+  record.szNodeDir[sizeof record.szNodeDir - 1] = 0;
+  RelocatePath(record.szNodeDir);
+}
+
+bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& networkName) {
+  if (!m_bOpen || !m_pFile) return false;
+  const uint32_t position =
+      LookupIndex(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName, networkName);
+  if (position == 0) return false;
+  m_strError = FormatWithPath(kTextUnableToReadSource, m_strDbPath);
+  switch (m_pFile->ReadRecordAt(position, record)) {
+    case NodeReadStatus::kRecord:
+      PostProcess(record);
+      return true;
+    case NodeReadStatus::kFileError:
+      m_strError = m_pFile->GetError();
+      LogLine(kLogPointLookupError, m_strError);
+      return false;
+    case NodeReadStatus::kNotOpen:
+      return false;
+    default:  // short, or a position that is not a whole record of the file
+      LogLine(kLogPointLookupShort, m_strError);
+      return false;
+  }
+}
+
+bool CNodeList::FinishScanStep(NodeReadStatus status, NodeRecord& record, int shortPoint,
+                               int errorPoint) {
+  switch (status) {
+    case NodeReadStatus::kRecord:
+      PostProcess(record);
+      return true;
+    case NodeReadStatus::kShortRead:
+      m_strError = m_pFile->GetError();
+      LogLine(shortPoint, m_strError);
+      return false;
+    case NodeReadStatus::kFileError:
+      m_strError = m_pFile->GetError();
+      LogLine(errorPoint, m_strError);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool CNodeList::ReadFirstRecord(NodeRecord& record, NodeCursor& cursor) {
+  if (!m_bOpen || !m_pFile) {
+    std::memset(&record, 0, sizeof record);
+    return false;
+  }
+  return FinishScanStep(m_pFile->ReadFirstRecord(record, cursor), record, kLogPointFirstShort,
+                        kLogPointFirstError);
+}
+
+bool CNodeList::ReadNextRecord(NodeRecord& record, NodeCursor& cursor) {
+  if (!m_bOpen || !m_pFile) {
+    std::memset(&record, 0, sizeof record);
+    cursor.pBuffer.reset();
+    return false;
+  }
+  return FinishScanStep(m_pFile->ReadNextRecord(record, cursor), record, kLogPointNextShort,
+                        kLogPointNextError);
+}
+
+bool CNodeList::FindByNetworkName(NodeInfo& info, const std::string& networkName) {
+  m_strError.clear();
+  NodeRecord record;
+  std::memset(&record, 0, sizeof record);
+  if (!ReadRecordByNetworkName(record, networkName)) return false;
+  RecordToInfo(record, info);
+  return true;
+}
+
+bool CNodeList::GetFirstNode(NodeInfo& info, NodeCursor* cursor) {
+  m_strError.clear();
+  NodeCursor& use = cursor ? *cursor : m_cursor;
+  NodeRecord record;
+  bool read = ReadFirstRecord(record, use);
+  while (read && !IsAgentNode(record)) read = ReadNextRecord(record, use);
+  if (read) RecordToInfo(record, info);
+  return read;
+}
+
+bool CNodeList::GetNextNode(NodeInfo& info, NodeCursor* cursor) {
+  m_strError.clear();
+  NodeCursor& use = cursor ? *cursor : m_cursor;
+  NodeRecord record;
+  bool read = ReadNextRecord(record, use);
+  while (read && !IsAgentNode(record)) read = ReadNextRecord(record, use);
+  if (read) RecordToInfo(record, info);
+  return read;
+}
+
+void CNodeList::RelocatePath(char* nodeDir) {
+  constexpr size_t kFieldSize = sizeof(NodeRecord::szNodeDir);
+  if ((m_dwOptions & (kNodeListNotLocal | kNodeListKeepNodeDirs)) ==
+      (kNodeListNotLocal | kNodeListKeepNodeDirs)) {
+    return;
+  }
+  const std::string stored(nodeDir, strnlen(nodeDir, kFieldSize - 1));
+  const size_t prefix = m_strProductDir.size();
+  if (stored.size() >= prefix &&
+      platform::EqualsNoCase1252(std::string_view(stored).substr(0, prefix), m_strProductDir)) {
+    const std::string relocated = m_strServerDir + stored.substr(prefix);
+    if (relocated.size() >= kFieldSize) {
+      // Cut short it would name another directory.
+      LogLine(kLogPointRelocateTooLong, "The node directory '" + relocated +
+                                            "' does not fit; '" + stored + "' is kept.");
+      return;
+    }
+    std::memcpy(nodeDir, relocated.c_str(), relocated.size() + 1);
+    return;
+  }
+  // The local form needs a path buffer; a longer stored directory has none
+  // and stays as it is.
+  if (stored.size() >= platform::kMaxPath) {
+    LogLine(kLogPointRelocateTooLong,
+            "The node directory '" + stored + "' has no local form; it is kept.");
+    return;
+  }
+  char buffer[platform::kMaxPath] = {};
+  std::memcpy(buffer, stored.data(), stored.size());
+  if (MakeLocalPath(buffer, nullptr, true)) std::memcpy(nodeDir, buffer, sizeof buffer);
+}
+
+void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {
+  std::memset(&info, 0, sizeof info);
+  CopyFieldText(info.szNodeName, record.szNodeName);
+  CopyFieldText(info.szNetworkName, record.szNetworkName);
+  CopyFieldText(info.szServer, record.szServer);
+  // A server record keeps its logon account where an agent keeps its
+  // install directory: that area never leaves the list.
+  if ((record.dwNodeFlags & kNodeServer) == 0) CopyFieldText(info.szInstallDir, record.szInstallDir);
+
+  const uint32_t flags = record.dwNodeFlags;
+  uint16_t type = 0;
+  if (flags & kNodeBranchAgent) {
+    type |= kTypeBranchAgent;
+    if (flags & kNodeWindowsAgent) type |= kTypeWindowsAgent;
+  } else {
+    type |= kTypeWindowsAgent;
+  }
+  if (flags & kNodePerUser) type |= kTypePerUser;
+  if (flags & kNodeWin95) {
+    type |= kTypeWin95;
+  } else if (flags & kNodeWinNT) {
+    type |= kTypeWinNT;
+    if (flags & kNodeWinNT4) type |= kTypeWinNT4;
+  } else if (flags & kNodeDos) {
+    type |= kTypeDos;
+  } else if (flags & kNodeMac) {
+    type |= kTypeMac;
+  }
+  if (flags & kNodePlus) {
+    type |= kTypePlus;
+  } else if (flags & kNodeEnterprise) {
+    type |= kTypeEnterprise;
+  }
+  info.wType = type;
+}
+
+void CNodeList::InfoToRecord(const NodeInfo& info, NodeRecord& record, const char* directory) {
+  std::memset(&record, 0, sizeof record);
+  CopyFieldText(record.szNodeName, info.szNodeName);
+  CopyFieldText(record.szNetworkName, info.szNetworkName);
+  CopyFieldText(record.szServer, info.szServer);
+  CopyFieldText(record.szInstallDir, info.szInstallDir);
+
+  const uint16_t type = info.wType;
+  uint32_t flags = 0;
+  if (type & kTypeBranchAgent) {
+    flags |= kNodeBranchAgent;
+    if (type & kTypeWindowsAgent) flags |= kNodeWindowsAgent;
+  } else {
+    flags |= kNodeWindowsAgent;
+  }
+  if (type & kTypePerUser) flags |= kNodePerUser;
+  if (type & kTypeDos) {
+    flags |= kNodeDos;
+  } else if (type & kTypeMac) {
+    flags |= kNodeMac;
+  } else if (type & kTypeWinNT) {
+    flags |= kNodeWinNT;
+    if (type & kTypeWinNT4) flags |= kNodeWinNT4;
+  } else if (type & kTypeWin95) {
+    flags |= kNodeWin95;
+  }
+  if (type & kTypePlus) {
+    flags |= kNodePlus;
+  } else if (type & kTypeEnterprise) {
+    flags |= kNodeEnterprise;
+  }
+  record.dwNodeFlags = flags;
+
+  std::string nodeDir;
+  if (directory != nullptr) {
+    nodeDir = NetworkForm(directory);
+  } else {
+    nodeDir = m_strProductDir;
+    if (IsLocal()) nodeDir += AgentSubdirectory(flags);
+    nodeDir += FieldText(record.szNetworkName);
+  }
+  if (nodeDir.size() >= sizeof record.szNodeDir) {
+    // Cut short it would name another directory; the record gets none.
+    LogLine(kLogPointBuildTooLong, "The node directory '" + nodeDir + "' does not fit; the node '" +
+                                       std::string(FieldText(record.szNodeName)) +
+                                       "' is written without one.");
+    return;
+  }
+  std::memcpy(record.szNodeDir, nodeDir.c_str(), nodeDir.size() + 1);
+}
+
+}  // namespace drbatch
