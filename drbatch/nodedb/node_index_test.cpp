@@ -20,7 +20,11 @@ using namespace drbatch::test;
 // index over it.
 class NodeIndexTest : public NodeDbTest {
  protected:
-  std::string IndexPath() const { return ServerDir() + kNetIndexFileName; }
+  std::string IndexPath() const {
+    std::string path = ServerDir();  // built in place: GCC 12 misreads a moved short string
+    path += kNetIndexFileName;
+    return path;
+  }
 
   void WriteDb(const std::vector<NodeRecord>& records) {
     WriteFileBytes(DbPath(), BuildDbImage(records));

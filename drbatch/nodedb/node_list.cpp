@@ -4,6 +4,7 @@
 
 #include "drbatch/netsvc/file_calls.h"
 #include "drbatch/netsvc/path_services.h"
+#include "drbatch/netsvc/scrambler.h"
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/node_log.h"
 #include "drbatch/nodedb/node_rebuild_run.h"

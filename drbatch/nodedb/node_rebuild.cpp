@@ -120,6 +120,10 @@ bool CNodeRebuild::Prepare() {
   return true;
 }
 
+void CNodeRebuild::ActAsLocal() {
+  if (m_pNodeList) m_pNodeList->m_dwOptions &= ~kNodeListNotLocal;
+}
+
 void CNodeRebuild::PumpMessages() {
   m_progress.recordsWritten = m_nRecords;
   if (m_progressFn) {

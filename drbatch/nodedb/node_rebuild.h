@@ -96,6 +96,10 @@ class CNodeRebuild {
   // process may have rebuilt the files while this one waited.
   void SetOnlyIfMissing(bool onlyIfMissing) { m_bOnlyIfMissing = onlyIfMissing; }
   void SetProgress(RebuildProgressFn progress) { m_progressFn = std::move(progress); }
+  // A rebuild asked for by name (a tool's) writes what the open of a local
+  // list would, wherever the component itself lies: node directories of
+  // import-list agents get their agent subdirectory.
+  void ActAsLocal();
   void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
   // The run finished and its files are in place (or nothing was missing).
   bool Succeeded() const { return m_bSucceeded; }

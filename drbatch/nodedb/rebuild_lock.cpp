@@ -33,11 +33,12 @@ bool CRebuildLock::Acquire(const std::string& serverDir, std::chrono::millisecon
       }
     }
     if (std::chrono::steady_clock::now() >= deadline) {
+      const long long ms = wait.count();
+      std::string seconds = std::to_string(ms / 1000);
+      if (ms % 1000 != 0) seconds += "." + std::to_string(ms % 1000 / 100);
       m_strError = FormatWithPath("Another process is rebuilding the node database; its lock '%s'",
                                   path) +
-                   " was still held after " +
-                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
-                   " seconds.";
+                   " was still held after " + seconds + " seconds.";
       return false;
     }
     m_bWaited = true;
