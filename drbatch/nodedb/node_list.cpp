@@ -61,7 +61,7 @@ void CopyFieldText(char (&to)[N], const char (&from)[M]) {
 
 }  // namespace
 
-const char* AgentSubdirectory(uint32_t nodeFlags) {
+const char* AgentSubdirectoryOfNodeDir(uint32_t nodeFlags) {
   if (nodeFlags & kNodeDos) return "WSAGENT\\DOSAGENT\\";
   if (nodeFlags & kNodeBranchAgent) return "WSAGENT\\BRAGENT\\";
   if ((nodeFlags & kNodePerUser) && (nodeFlags & kNodeMac)) return "WSAGENT\\MACUSER\\";
@@ -477,7 +477,7 @@ void CNodeList::InfoToRecord(const NodeInfo& info, NodeRecord& record, const cha
     nodeDir = NetworkForm(directory);
   } else {
     nodeDir = m_strProductDir;
-    if (IsLocal()) nodeDir += AgentSubdirectory(flags);
+    if (IsLocal()) nodeDir += AgentSubdirectoryOfNodeDir(flags);
     nodeDir += FieldText(record.szNetworkName);
   }
   if (nodeDir.size() >= sizeof record.szNodeDir) {

@@ -45,8 +45,10 @@ constexpr int kLogPointNextError = 1582;
 constexpr int kLogPointRelocateTooLong = 1601;
 constexpr int kLogPointBuildTooLong = 1602;
 
-// The agent subdirectory below the product directory for a record's flags.
-const char* AgentSubdirectory(uint32_t nodeFlags);
+// The agent subdirectory of a node directory built below the product
+// directory, for a record's flags (the first of DOS, branch, per-user Mac,
+// per-user, Mac, other).
+const char* AgentSubdirectoryOfNodeDir(uint32_t nodeFlags);
 
 class CNodeList {
  public:

@@ -166,19 +166,22 @@ TEST_F(NodeListOpenTest, StoredNodeDirectoriesAreRelocatedOnRead) {
 
 TEST_F(NodeListOpenTest, OpeningTwiceReopensAndWriteModeWritesTheHeaderBetween) {
   WriteDb({Agent("Alpha", "A1")});
+  FaultEnv faults(platform::DefaultEnv());
+  platform::ScopedEnv scoped(faults);
   CNodeList list("C:\\SRV", "", false, 0);
   ASSERT_TRUE(list.Open());
   ASSERT_TRUE(list.Open());
+  EXPECT_EQ(faults.OpenCount(kDb), 2);
   ASSERT_TRUE(list.OpenFiles(false));
   EXPECT_TRUE(list.IsWriteMode());
 
-  // The header write of the reopen fails on a full disk, and so does the reopen.
-  FaultEnv faults(platform::DefaultEnv());
-  platform::ScopedEnv scoped(faults);
+  // The header write of the reopen fails on a full disk, and so does the
+  // reopen; the list stays open for writing.
   faults.FailWrites(kDb, platform::kCauseDiskFull);
   EXPECT_FALSE(list.OpenFiles(false));
   EXPECT_EQ(list.GetError(),
             "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)");
+  EXPECT_TRUE(list.IsWriteMode());
   faults.Reset();
   ASSERT_TRUE(list.OpenFiles(true)) << list.GetError();
   NodeInfo info;

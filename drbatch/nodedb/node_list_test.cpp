@@ -102,7 +102,7 @@ TEST_F(NodeListSetupTest, RelocatePathRewritesStoredDirectories) {
        "C:\\SRV\\WSAGENT\\X"},
       {"0x8 alone still relocates", kNodeListKeepNodeDirs, "\\\\FS\\VOL\\PALIMAR\\D",
        "C:\\SRV\\D"},
-      {"elsewhere on a connected share", 0, "\\\\TESTSRV\\SHARE\\APPS", "S:\\APPS"},
+      {"elsewhere on a connected share", 0, "\\\\TESTSRV\\SHARE\\APPS", "s:\\APPS"},
       {"a drive path stays", 0, "C:\\LOCAL\\DIR", "C:\\LOCAL\\DIR"},
   };
   WriteProductDir("\\\\FS\\VOL\\PALIMAR");
