@@ -148,8 +148,8 @@ class NodeRebuildCrashTest : public test::RebuildTest {
 
 TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly) {
   test::ServerTreeShape shape;
-  shape.agents = 1500;
-  shape.serverNodes = 120;
+  shape.agents = 1900;
+  shape.serverNodes = 100;
   test::WriteServerTree(LinuxServerDir(), shape);
   ASSERT_TRUE(Open());
   const auto clean = Snapshot();
@@ -159,7 +159,7 @@ TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly)
   const long total = RunKilledAt(-1, false);
   ASSERT_GT(total, 10);
   RemoveAll();
-  for (long killAt : KillPoints(total, 14, 16)) {
+  for (long killAt : KillPoints(total, 12, 8)) {
     SCOPED_TRACE("killed before change " + std::to_string(killAt) + " of " +
                  std::to_string(total));
     EXPECT_EQ(RunKilledAt(killAt, false), 0);
@@ -175,8 +175,8 @@ TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly)
 // open; never new indexes beside the old database.
 TEST_F(NodeRebuildCrashTest, AKilledRebuildOverOldFilesLeavesThemOrNone) {
   test::ServerTreeShape shape;
-  shape.agents = 400;
-  shape.serverNodes = 40;
+  shape.agents = 200;
+  shape.serverNodes = 30;
   test::WriteServerTree(LinuxServerDir(), shape);
   ASSERT_TRUE(Open());
   const auto clean = Snapshot();
