@@ -102,7 +102,8 @@ void BM_Peer_ReadTree(benchmark::State& state) {
     for (const char* part : {"/WSAGENT", "/SERVER"}) {
       for (const auto& entry : fs::recursive_directory_iterator(dir + part)) {
         const std::string name = entry.path().filename().string();
-        if (name == "WSAGENT.INI" || name == "WSAGENT.IIN") bytes += ReadWhole(entry.path(), buffer);
+        if (name == "WSAGENT.INI" || name == "WSAGENT.IIN")
+          bytes += ReadWhole(entry.path(), buffer);
       }
     }
     benchmark::DoNotOptimize(bytes);

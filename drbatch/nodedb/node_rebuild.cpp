@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "drbatch/netsvc/file_calls.h"
 #include "drbatch/netsvc/find_file.h"
 #include "drbatch/netsvc/huge_mem_file.h"
 #include "drbatch/nodedb/file_error_text.h"
+#include "drbatch/nodedb/index_spool.h"
 #include "drbatch/nodedb/install_record.h"
 #include "drbatch/nodedb/node_list.h"
 #include "drbatch/nodedb/peer_list.h"
@@ -78,6 +80,14 @@ int CNodeRebuild::Run() {
     m_lock.Release();
     return kRunNotFinished;
   }
+  // The new indexes are built in memory and written whole as they are released.
+  CIndexSpool spool(platform::CurrentEnv());
+  for (const char* name :
+       {kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName, kNewDirIndexFileName}) {
+    spool.Add(Path(name));
+  }
+  platform::ScopedEnv spooling(spool);
+  m_pSpool = &spool;
   try {
     while (!m_bFinished && m_nState != 0) {
       const Step* step = kSteps;
@@ -92,6 +102,8 @@ int CNodeRebuild::Run() {
     list.m_strError = std::string("The node database rebuild failed: ") + e.what();
     Abandon();
   }
+  ReleaseIndexes();
+  m_pSpool = nullptr;
   list.m_bOpen = false;
   m_lock.Release();
   return m_bFinished ? kRunFinished : kRunNotFinished;
@@ -151,9 +163,8 @@ bool CNodeRebuild::CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyO
   index.reset();
   auto made = std::make_unique<CNodeIndex>(m_file.get(), keyOffset, kNodeRecordSize, kIndexBuckets);
   if (!made->Create(Path(fileName)) || !made->IsWritable()) {
-    m_pNodeList->m_strError =
-        FormatWithPath(kTextUnableToWrite, Path(fileName)) +
-        SuffixAfter(made->GetError(), "file error", "");
+    m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(fileName)) +
+                              SuffixAfter(made->GetError(), "file error", "");
     return false;
   }
   index = std::move(made);
@@ -173,9 +184,9 @@ bool CNodeRebuild::CreateIndexes(bool temporary) {
 }
 
 void CNodeRebuild::RemoveTemporaryFiles() {
-  for (const char* name : {kNewNodeDbFileName, kNewNetIndexFileName, kNewNameIndexFileName,
-                           kNewSvrIndexFileName, kNewDirIndexFileName, kOldNodeDbFileName,
-                           kOldNetIndexFileName}) {
+  for (const char* name :
+       {kNewNodeDbFileName, kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName,
+        kNewDirIndexFileName, kOldNodeDbFileName, kOldNetIndexFileName}) {
     (void)platform::CurrentEnv().DeleteFile(Path(name));
   }
 }
@@ -254,7 +265,7 @@ void CNodeRebuild::RebuildAll() {
   list.m_bOpen = false;
   ReleaseIndexes();
   m_file.reset();
-  if (!CommitAll()) {
+  if (!IndexesWritten() || !CommitAll()) {
     Abandon();
     return;
   }
@@ -291,9 +302,9 @@ void CNodeRebuild::RebuildIndexes() {
     uint32_t pos = kNodeDbHeaderSize;
     try {
       while (pos < dataEnd) {
-        const uint64_t wanted = std::min<uint64_t>(
-            block.size(), uint64_t{dataEnd - pos + kNodeRecordSize - 1} / kNodeRecordSize *
-                              kNodeRecordSize);
+        const uint64_t wanted =
+            std::min<uint64_t>(block.size(), uint64_t{dataEnd - pos + kNodeRecordSize - 1} /
+                                                 kNodeRecordSize * kNodeRecordSize);
         file.Seek(pos, platform::SeekFrom::kBegin);
         size_t got = 0;
         while (got < wanted) {
@@ -326,7 +337,7 @@ void CNodeRebuild::RebuildIndexes() {
   }
   ReleaseIndexes();
   m_file.reset();
-  if (!CommitIndexes()) {
+  if (!IndexesWritten() || !CommitIndexes()) {
     Abandon();
     return;
   }
@@ -386,8 +397,9 @@ bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
   try {
     while (!stack.empty()) {
       Level& level = stack.back();
-      const bool found = level.started ? FindNext(level.find)
-                                       : FindFirst(level.dir + "*.*", kWalkAttributeMask, level.find);
+      const bool found = level.started
+                             ? FindNext(level.find)
+                             : FindFirst(level.dir + "*.*", kWalkAttributeMask, level.find);
       level.started = true;
       if (!found) {
         // The level's records precede everything after it in the file.
@@ -451,6 +463,22 @@ bool CNodeRebuild::MoveIntoPlace(const char* from, const char* to) {
   if (error == platform::kErrorSuccess) return true;
   m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(to)) +
                             CauseSuffix(platform::CauseFromWinError(error));
+  return false;
+}
+
+bool CNodeRebuild::IndexesWritten() {
+  if (!m_pSpool || !m_pSpool->Failed()) return true;
+  // Said of the index the file was to become.
+  std::string path = m_pSpool->FailedPath();
+  const std::pair<const char*, const char*> names[] = {{kNewNetIndexFileName, kNetIndexFileName},
+                                                       {kNewNameIndexFileName, kNameIndexFileName},
+                                                       {kNewSvrIndexFileName, kSvrIndexFileName},
+                                                       {kNewDirIndexFileName, kDirIndexFileName}};
+  for (const auto& [temporary, inPlace] : names) {
+    if (path == Path(temporary)) path = Path(inPlace);
+  }
+  m_pNodeList->m_strError =
+      FormatWithPath(kTextUnableToWrite, path) + CauseSuffix(m_pSpool->FailedCause());
   return false;
 }
 

@@ -69,8 +69,8 @@ class KillingEnv : public platform::EnvWrapper {
  public:
   KillingEnv(platform::Env& target, long killAt) : EnvWrapper(target), counter_(killAt) {}
   std::unique_ptr<platform::File> OpenFile(const std::string& path, unsigned flags) override {
-    const bool changes = (flags & (platform::kModeCreate | platform::kModeWrite |
-                                   platform::kModeReadWrite)) != 0;
+    const bool changes =
+        (flags & (platform::kModeCreate | platform::kModeWrite | platform::kModeReadWrite)) != 0;
     if (changes) counter_.Step();
     auto file = EnvWrapper::OpenFile(path, flags);
     if (!changes) return file;
@@ -160,8 +160,7 @@ TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly)
   ASSERT_GT(total, 10);
   RemoveAll();
   for (long killAt : KillPoints(total, 12, 8)) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt) + " of " +
-                 std::to_string(total));
+    SCOPED_TRACE("killed before change " + std::to_string(killAt) + " of " + std::to_string(total));
     EXPECT_EQ(RunKilledAt(killAt, false), 0);
     ASSERT_TRUE(Open());
     EXPECT_TRUE(Snapshot() == clean);
@@ -187,8 +186,7 @@ TEST_F(NodeRebuildCrashTest, AKilledRebuildOverOldFilesLeavesThemOrNone) {
   const long total = RunKilledAt(-1, true);
   ASSERT_GT(total, 10);
   for (long killAt : KillPoints(total, 14, 6)) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt) + " of " +
-                 std::to_string(total));
+    SCOPED_TRACE("killed before change " + std::to_string(killAt) + " of " + std::to_string(total));
     RemoveAll();
     test::WriteNodeDatabase(ServerDir(), {test::MakeRecord("OLD", "OLD1")});
     EXPECT_EQ(RunKilledAt(killAt, true), 0);

@@ -140,7 +140,8 @@ TEST_F(NodeRebuildTest, UnusableImportListFallsBackToTheAgentDirectories) {
 
 TEST_F(NodeRebuildTest, ServerTreeNodesAtEveryDepthAreFoundThroughTheIndexes) {
   test::WriteServerNode(LinuxServerDir(), "SRV1", test::ServerIin("FS1", "SERVER-1", "S1"));
-  test::WriteServerNode(LinuxServerDir(), "SRV1/APPS", test::DirectoryIin("\\\\FS1\\APPS", "", "D1"));
+  test::WriteServerNode(LinuxServerDir(), "SRV1/APPS",
+                        test::DirectoryIin("\\\\FS1\\APPS", "", "D1"));
   // A directory that is no node still has its subdirectories searched.
   test::WriteServerNode(LinuxServerDir(), "SRV1/DATA/DEEP/TOOLS",
                         test::DirectoryIin("\\\\FS1\\TOOLS", "", "D2"));
@@ -179,22 +180,36 @@ TEST_F(NodeRebuildTest, DuplicateNamesFindTheRecordThePlacementOrderGives) {
   ExpectConsistent();
 }
 
+// A disk that fills up while the records or an index are written.
 TEST_F(NodeRebuildTest, FullDiskFailsTheOpenAndLeavesNoDatabase) {
   for (int k = 1; k <= 12; ++k) {
     char dir[16];
     std::snprintf(dir, sizeof dir, "A%07d", k);
     Agent("WINAGENT", dir, std::string("PC-") + dir, dir);
   }
-  {
-    FaultEnv faults(platform::CurrentEnv());
-    platform::ScopedEnv scoped(faults);
-    faults.FailWrites(ServerDir() + kNewNodeDbFileName, platform::kCauseDiskFull, 4 + 640);
-    std::string error;
-    EXPECT_FALSE(OpenList(&error));
-    EXPECT_EQ(error, "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)");
+  const struct {
+    const char* file;
+    uint64_t okBytes;
+    const char* error;
+  } cases[] = {
+      {kNewNodeDbFileName, 4 + 640,
+       "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)"},
+      {kNewNameIndexFileName, 100,
+       "Unable to write to 'C:\\SRV\\PEER\\NDBNAME.HSH'. (The disk is full.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      FaultEnv faults(platform::CurrentEnv());
+      platform::ScopedEnv scoped(faults);
+      faults.FailWrites(ServerDir() + c.file, platform::kCauseDiskFull, c.okBytes);
+      std::string error;
+      EXPECT_FALSE(OpenList(&error));
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_FALSE(Exists(kNodeDbFileName));
+    EXPECT_EQ(PeerFiles(), std::vector<std::string>{"REBUILD.LCK"});
   }
-  EXPECT_FALSE(Exists(kNodeDbFileName));
-  EXPECT_EQ(PeerFiles(), std::vector<std::string>{"REBUILD.LCK"});
   ASSERT_TRUE(OpenList());
   EXPECT_EQ(Records().size(), 12u);
   ExpectConsistent();

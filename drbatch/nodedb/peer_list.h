@@ -21,7 +21,7 @@ namespace drbatch {
 class CHugeMemFile;
 
 constexpr char kPeerListFileName[] = "PEER.LST";
-constexpr size_t kPeerLineBufferSize = 4096;               // line + terminator
+constexpr size_t kPeerLineBufferSize = 4096;  // line + terminator
 constexpr size_t kMaxPeerLineLength = kPeerLineBufferSize - 1;
 constexpr int kPeerLineMinFields = 4;
 

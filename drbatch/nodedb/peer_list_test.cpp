@@ -50,8 +50,8 @@ TEST(PeerListTest, ParsePeerLineSplitsFieldsAndConvertsTheTypeNumber) {
       {"PC1,NET1,SRV,DIR,12\r34", 5, "PC1", "NET1", "SRV", "DIR", 12},
       {"PC1,NET1\0,SRV,DIR,1"s, 2, "PC1", "NET1", "", "", 0},
       // Fields longer than their room are cut to it.
-      {longName + ",NETWORK99,SRV,DIR,1", 5, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "NETWORK9",
-       "SRV", "DIR", 1},
+      {longName + ",NETWORK99,SRV,DIR,1", 5, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "NETWORK9", "SRV",
+       "DIR", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

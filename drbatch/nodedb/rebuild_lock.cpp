@@ -36,9 +36,9 @@ bool CRebuildLock::Acquire(const std::string& serverDir, std::chrono::millisecon
       const long long ms = wait.count();
       std::string seconds = std::to_string(ms / 1000);
       if (ms % 1000 != 0) seconds += "." + std::to_string(ms % 1000 / 100);
-      m_strError = FormatWithPath("Another process is rebuilding the node database; its lock '%s'",
-                                  path) +
-                   " was still held after " + seconds + " seconds.";
+      m_strError =
+          FormatWithPath("Another process is rebuilding the node database; its lock '%s'", path) +
+          " was still held after " + seconds + " seconds.";
       return false;
     }
     m_bWaited = true;

@@ -32,9 +32,7 @@ class RebuildTest : public NodeListTest {
     settings.networkName = networkName;
     WriteAgent(LinuxServerDir(), agentDir, dir, settings);
   }
-  void PeerList(const std::string& text) {
-    WriteTreeFile(LinuxServerDir() + "/PEER.LST", text);
-  }
+  void PeerList(const std::string& text) { WriteTreeFile(LinuxServerDir() + "/PEER.LST", text); }
   bool Exists(const std::string& relative) const {
     platform::FileStatus status;
     return platform::CurrentEnv().GetFileStatus(ServerDir() + relative, status);
@@ -54,7 +52,8 @@ class RebuildTest : public NodeListTest {
     const std::vector<uint8_t> bytes = ReadFileBytes(Db());
     std::vector<NodeRecord> records;
     const uint32_t dataEnd = GetU32(bytes, 8);
-    for (size_t pos = kNodeDbHeaderSize; pos + kNodeRecordSize <= dataEnd && pos + kNodeRecordSize <= bytes.size();
+    for (size_t pos = kNodeDbHeaderSize;
+         pos + kNodeRecordSize <= dataEnd && pos + kNodeRecordSize <= bytes.size();
          pos += kNodeRecordSize) {
       NodeRecord record;
       std::memcpy(&record, bytes.data() + pos, sizeof record);

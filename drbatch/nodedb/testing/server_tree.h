@@ -90,7 +90,7 @@ struct ServerTreeFigures {
   uint32_t directoryNodes = 0;
   uint32_t plainDirectories = 0;  // below SERVER, without a settings file
   uint32_t peerLines = 0;
-  uint64_t settingsBytes = 0;     // bytes of all WSAGENT.INI and WSAGENT.IIN
+  uint64_t settingsBytes = 0;  // bytes of all WSAGENT.INI and WSAGENT.IIN
 };
 
 // Writes the tree below the Linux directory `serverDir` (created when
@@ -115,7 +115,8 @@ inline ServerTreeFigures WriteServerTree(const std::string& serverDir,
     return std::string(text);
   };
   fs::create_directories(fs::path(serverDir) / "PEER");
-  for (const char* dir : kAgentDirNames) fs::create_directories(fs::path(serverDir) / "WSAGENT" / dir);
+  for (const char* dir : kAgentDirNames)
+    fs::create_directories(fs::path(serverDir) / "WSAGENT" / dir);
   fs::create_directories(fs::path(serverDir) / "SERVER");
 
   struct Kind {
@@ -123,14 +124,16 @@ inline ServerTreeFigures WriteServerTree(const std::string& serverDir,
     const char* type;
   };
   static constexpr Kind kKinds[] = {
-      {"WINAGENT", "WinNT40"}, {"WINAGENT", "Win95"},   {"WINAGENT", "WinNT Enterprise"},
-      {"WINUSER", "WinNT User"}, {"DOSAGENT", "DOS"},  {"BRAGENT", "Branch Windows"},
-      {"MACAGENT", "Mac"},     {"MACUSER", "Mac User"},
+      {"WINAGENT", "WinNT40"},   {"WINAGENT", "Win95"},   {"WINAGENT", "WinNT Enterprise"},
+      {"WINUSER", "WinNT User"}, {"DOSAGENT", "DOS"},     {"BRAGENT", "Branch Windows"},
+      {"MACAGENT", "Mac"},       {"MACUSER", "Mac User"},
   };
   for (uint32_t i = 0; i < shape.agents; ++i) {
     const uint32_t roll = next(100);
-    const Kind& kind = roll < 40 ? kKinds[0] : roll < 60 ? kKinds[1] : roll < 70 ? kKinds[2]
-                                                                                  : kKinds[3 + roll % 5];
+    const Kind& kind = roll < 40   ? kKinds[0]
+                       : roll < 60 ? kKinds[1]
+                       : roll < 70 ? kKinds[2]
+                                   : kKinds[3 + roll % 5];
     AgentSettings a;
     a.networkName = number("A", i + 1);
     a.nodeName = "PC-" + a.networkName;
