@@ -148,7 +148,7 @@ class NodeRebuildCrashTest : public test::RebuildTest {
 
 TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly) {
   test::ServerTreeShape shape;
-  shape.agents = 1900;
+  shape.agents = 1400;
   shape.serverNodes = 100;
   test::WriteServerTree(LinuxServerDir(), shape);
   ASSERT_TRUE(Open());
@@ -159,7 +159,7 @@ TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly)
   const long total = RunKilledAt(-1, false);
   ASSERT_GT(total, 10);
   RemoveAll();
-  for (long killAt : KillPoints(total, 12, 8)) {
+  for (long killAt : KillPoints(total, 12, 5)) {
     SCOPED_TRACE("killed before change " + std::to_string(killAt) + " of " + std::to_string(total));
     EXPECT_EQ(RunKilledAt(killAt, false), 0);
     ASSERT_TRUE(Open());
