@@ -203,8 +203,7 @@ int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::
   std::ostringstream text;
   drbat32::NodeCursor cursor;
   drbat32::NodeInfo info{};
-  for (bool more = list.GetFirstNode(info, &cursor); more;
-       more = list.GetNextNode(info, &cursor)) {
+  for (bool more = list.GetFirstNode(info, &cursor); more; more = list.GetNextNode(info, &cursor)) {
     if (asJson) {
       nodes.push_back(NodeJson(info));
     } else {
@@ -217,8 +216,7 @@ int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::
     return kExitCannotOpen;
   }
   if (asJson) {
-    PrintJson(JsonDocument{{"serverDir", platform::AnsiToUtf8(*serverDir)}, {"nodes", nodes}},
-              out);
+    PrintJson(JsonDocument{{"serverDir", platform::AnsiToUtf8(*serverDir)}, {"nodes", nodes}}, out);
   } else {
     out << text.str();
   }

@@ -120,11 +120,11 @@ TEST_F(NodedbNodeCommandsTest, NoPasswordIsEverPrinted) {
   std::strcpy(server.server.szPassword, "QWERTYUIOP");
   server.server.cUnused = 'X';  // damaged: the account area follows a non-zero byte
   WriteNodeDatabase("C:\\SRV\\", {server, MakeRecord("ALPHA", "NETA")});
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"nodedb", "find", "C:\\SRV", "NETS"},
-           {"nodedb", "find", "C:\\SRV", "NETS", "--json"},
-           {"nodedb", "list", "C:\\SRV"},
-           {"nodedb", "list", "C:\\SRV", "--json"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"nodedb", "find", "C:\\SRV", "NETS"},
+                                             {"nodedb", "find", "C:\\SRV", "NETS", "--json"},
+                                             {"nodedb", "list", "C:\\SRV"},
+                                             {"nodedb", "list", "C:\\SRV", "--json"}}) {
     const test::ToolRun run = Run(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("QWERTYUIOP"), std::string::npos) << run.out;

@@ -249,8 +249,7 @@ uint32_t CNodeList::LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t /*k
 }
 
 bool CNodeList::InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t /*keyOffset*/,
-                               const char* /*fileName*/, std::string_view key,
-                               uint32_t position) {
+                               const char* /*fileName*/, std::string_view key, uint32_t position) {
   m_strError.clear();
   return index && index->Insert(key, position);
 }
@@ -289,15 +288,12 @@ bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& n
   if (position == 0) return false;
   m_strError = FormatWithPath(kTextUnableToReadSource, m_strDbPath);
   switch (m_pFile->ReadRecordAt(position, record)) {
-    case NodeReadStatus::kRecord:
-      PostProcess(record);
-      return true;
+    case NodeReadStatus::kRecord: PostProcess(record); return true;
     case NodeReadStatus::kFileError:
       m_strError = m_pFile->GetError();
       LogLine(kLogPointLookupError, m_strError);
       return false;
-    case NodeReadStatus::kNotOpen:
-      return false;
+    case NodeReadStatus::kNotOpen: return false;
     default:  // short, or a position that is not a whole record of the file
       LogLine(kLogPointLookupShort, m_strError);
       return false;
@@ -307,9 +303,7 @@ bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& n
 bool CNodeList::FinishScanStep(NodeReadStatus status, NodeRecord& record, int shortPoint,
                                int errorPoint) {
   switch (status) {
-    case NodeReadStatus::kRecord:
-      PostProcess(record);
-      return true;
+    case NodeReadStatus::kRecord: PostProcess(record); return true;
     case NodeReadStatus::kShortRead:
       m_strError = m_pFile->GetError();
       LogLine(shortPoint, m_strError);
@@ -318,8 +312,7 @@ bool CNodeList::FinishScanStep(NodeReadStatus status, NodeRecord& record, int sh
       m_strError = m_pFile->GetError();
       LogLine(errorPoint, m_strError);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -377,29 +370,35 @@ void CNodeList::RelocatePath(char* nodeDir) {
       (kNodeListNotLocal | kNodeListKeepNodeDirs)) {
     return;
   }
-  const std::string stored(nodeDir, strnlen(nodeDir, kFieldSize - 1));
+  // Every record an enumeration hands out passes here: the common case
+  // rewrites the field in place without building strings.
+  const size_t length = strnlen(nodeDir, kFieldSize - 1);
+  nodeDir[length] = 0;
   const size_t prefix = m_strProductDir.size();
-  if (stored.size() >= prefix &&
-      platform::EqualsNoCase1252(std::string_view(stored).substr(0, prefix), m_strProductDir)) {
-    const std::string relocated = m_strServerDir + stored.substr(prefix);
-    if (relocated.size() >= kFieldSize) {
+  if (length >= prefix &&
+      platform::EqualsNoCase1252(std::string_view(nodeDir, prefix), m_strProductDir)) {
+    const size_t serverLength = m_strServerDir.size();
+    if (serverLength + (length - prefix) >= kFieldSize) {
       // Cut short it would name another directory.
-      LogLine(kLogPointRelocateTooLong, "The node directory '" + relocated +
-                                            "' does not fit; '" + stored + "' is kept.");
+      const std::string stored(nodeDir, length);
+      LogLine(kLogPointRelocateTooLong, "The node directory '" + m_strServerDir +
+                                            stored.substr(prefix) + "' does not fit; '" + stored +
+                                            "' is kept.");
       return;
     }
-    std::memcpy(nodeDir, relocated.c_str(), relocated.size() + 1);
+    std::memmove(nodeDir + serverLength, nodeDir + prefix, length - prefix + 1);
+    std::memcpy(nodeDir, m_strServerDir.data(), serverLength);
     return;
   }
   // The local form needs a path buffer; a longer stored directory has none
   // and stays as it is.
-  if (stored.size() >= platform::kMaxPath) {
-    LogLine(kLogPointRelocateTooLong,
-            "The node directory '" + stored + "' has no local form; it is kept.");
+  if (length >= platform::kMaxPath) {
+    LogLine(kLogPointRelocateTooLong, "The node directory '" + std::string(nodeDir, length) +
+                                          "' has no local form; it is kept.");
     return;
   }
   char buffer[platform::kMaxPath] = {};
-  std::memcpy(buffer, stored.data(), stored.size());
+  std::memcpy(buffer, nodeDir, length);
   if (MakeLocalPath(buffer, nullptr, true)) std::memcpy(nodeDir, buffer, sizeof buffer);
 }
 
@@ -410,7 +409,8 @@ void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {
   CopyFieldText(info.szServer, record.szServer);
   // A server record keeps its logon account where an agent keeps its
   // install directory: that area never leaves the list.
-  if ((record.dwNodeFlags & kNodeServer) == 0) CopyFieldText(info.szInstallDir, record.szInstallDir);
+  if ((record.dwNodeFlags & kNodeServer) == 0)
+    CopyFieldText(info.szInstallDir, record.szInstallDir);
 
   const uint32_t flags = record.dwNodeFlags;
   uint16_t type = 0;

@@ -90,10 +90,10 @@ class CNodeList {
   bool OpenIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
                  bool readOnly);
   // The record position of the key, 0 when it is not indexed.
-  uint32_t LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset,
-                       const char* fileName, std::string_view key);
-  bool InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset,
-                      const char* fileName, std::string_view key, uint32_t position);
+  uint32_t LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
+                       std::string_view key);
+  bool InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
+                      std::string_view key, uint32_t position);
   bool ReadHeader();
   bool WriteHeader();
 

@@ -60,8 +60,8 @@ class NodeListOpenTest : public test::NodeListTest {
 };
 
 TEST_F(NodeListOpenTest, FindsNodesOfEveryKindAndEnumeratesOnlyAgents) {
-  WriteDb({Server("FS1", "S1"), Agent("Alpha", "A1"), Directory("APPS", "D1"),
-           test::EmptyRecord(), Agent("Beta", "A2")});
+  WriteDb({Server("FS1", "S1"), Agent("Alpha", "A1"), Directory("APPS", "D1"), test::EmptyRecord(),
+           Agent("Beta", "A2")});
   CNodeList list("C:\\SRV", "PC1", true, 0);
   ASSERT_TRUE(list.Open()) << list.GetError();
   EXPECT_EQ(list.GetRecordCount(), 5u);
@@ -179,8 +179,7 @@ TEST_F(NodeListOpenTest, OpeningTwiceReopensAndWriteModeWritesTheHeaderBetween) 
   // reopen; the list stays open for writing.
   faults.FailWrites(kDb, platform::kCauseDiskFull);
   EXPECT_FALSE(list.OpenFiles(false));
-  EXPECT_EQ(list.GetError(),
-            "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)");
+  EXPECT_EQ(list.GetError(), "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)");
   EXPECT_TRUE(list.IsWriteMode());
   faults.Reset();
   ASSERT_TRUE(list.OpenFiles(true)) << list.GetError();
@@ -195,9 +194,8 @@ TEST_F(NodeListOpenTest, WriteModeDeniesAnotherWriterAndLeavesACheckableDatabase
     ASSERT_TRUE(writer.OpenFiles(false)) << writer.GetError();
     CNodeList other("C:\\SRV", "", false, 0);
     EXPECT_FALSE(other.OpenFiles(false));
-    EXPECT_EQ(other.GetError(),
-              std::string(kOpenText) +
-                  " (SHARE.EXE was not loaded, or a shared region was locked.)");
+    EXPECT_EQ(other.GetError(), std::string(kOpenText) +
+                                    " (SHARE.EXE was not loaded, or a shared region was locked.)");
     CNodeList reader("C:\\SRV", "", true, 0);
     EXPECT_TRUE(reader.Open());
   }
@@ -226,8 +224,7 @@ TEST_F(NodeListOpenTest, FailedOpensTheirTextsAndLogLines) {
   };
   const std::string dbLinux = machine_.Linux(kDb);
   const Case cases[] = {
-      {"database missing",
-       [&](TestMachine&, FaultEnv&) { std::remove(dbLinux.c_str()); },
+      {"database missing", [&](TestMachine&, FaultEnv&) { std::remove(dbLinux.c_str()); },
        std::string(kOpenText) + " (The file could not be located.)", true},
       {"open refused",
        [](TestMachine&, FaultEnv& f) { f.FailOpen(kDb, platform::kCauseAccessDenied); },
@@ -235,10 +232,9 @@ TEST_F(NodeListOpenTest, FailedOpensTheirTextsAndLogLines) {
       {"header read fails",
        [](TestMachine&, FaultEnv& f) { f.FailRead(kDb, platform::kCauseHardIO, 1); },
        std::string(kReadText) + " (There was a hardware error.)", true},
-      {"short header",
-       [&](TestMachine&, FaultEnv&) { test::TruncateFile(kDb, 10); }, kReadText, true},
-      {"version 2",
-       [&](TestMachine&, FaultEnv&) { test::PatchU32(kDb, 0, 2); },
+      {"short header", [&](TestMachine&, FaultEnv&) { test::TruncateFile(kDb, 10); }, kReadText,
+       true},
+      {"version 2", [&](TestMachine&, FaultEnv&) { test::PatchU32(kDb, 0, 2); },
        "Error:  Unsupported file format.  Unable to read from 'C:\\SRV\\PEER\\PLWNODE.DB'.", true},
       {"index missing",
        [&](TestMachine& m, FaultEnv&) {
@@ -278,9 +274,9 @@ TEST_F(NodeListOpenTest, ReadFaultsInLookupAndEnumerationAreReportedAndLogged) {
     int point;
   };
   const Case cases[] = {
-      {"lookup short", kFind, true, 1315},   {"lookup error", kFind, false, 1323},
-      {"first short", kFirst, true, 1489},   {"first error", kFirst, false, 1508},
-      {"next short", kNext, true, 1563},     {"next error", kNext, false, 1582},
+      {"lookup short", kFind, true, 1315}, {"lookup error", kFind, false, 1323},
+      {"first short", kFirst, true, 1489}, {"first error", kFirst, false, 1508},
+      {"next short", kNext, true, 1563},   {"next error", kNext, false, 1582},
   };
   std::vector<NodeRecord> records;
   for (int k = 0; k < 20; ++k) records.push_back(Agent("Node", "N" + std::to_string(k)));
@@ -332,8 +328,9 @@ TEST_F(NodeListOpenTest, HeaderWriteFailingAtDestructionIsLogged) {
     ASSERT_TRUE(list.OpenFiles(false));
     faults.FailWrites(kDb, platform::kCauseDiskFull);
   }
-  EXPECT_EQ(ReadLog(),
-            "NODELIST(514):Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)\r\n");
+  EXPECT_EQ(
+      ReadLog(),
+      "NODELIST(514):Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)\r\n");
   // The files were closed: another writer may open them.
   faults.Reset();
   CNodeList again("C:\\SRV", "", false, 0);
@@ -347,8 +344,8 @@ TEST_F(NodeListOpenTest, LogStaysOnUntilTheLastListGoes) {
   CNodeList second("C:\\SRV", "", true, 0);
   first.reset();
   EXPECT_FALSE(second.Open());  // no database
-  EXPECT_EQ(ReadLog(), "NODELIST(560):" + std::string(kOpenText) +
-                           " (The file could not be located.)\r\n");
+  EXPECT_EQ(ReadLog(),
+            "NODELIST(560):" + std::string(kOpenText) + " (The file could not be located.)\r\n");
 }
 
 TEST_F(NodeListOpenTest, LogInAMissingDirectoryDropsLinesAndTheListWorks) {

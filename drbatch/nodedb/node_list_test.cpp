@@ -100,8 +100,7 @@ TEST_F(NodeListSetupTest, RelocatePathRewritesStoredDirectories) {
        "C:\\SRV\\WSAGENT\\WINAGENT\\A1"},
       {"product directory in other case", 0, "\\\\fs\\Vol\\palimar\\WSAGENT\\X",
        "C:\\SRV\\WSAGENT\\X"},
-      {"0x8 alone still relocates", kNodeListKeepNodeDirs, "\\\\FS\\VOL\\PALIMAR\\D",
-       "C:\\SRV\\D"},
+      {"0x8 alone still relocates", kNodeListKeepNodeDirs, "\\\\FS\\VOL\\PALIMAR\\D", "C:\\SRV\\D"},
       {"elsewhere on a connected share", 0, "\\\\TESTSRV\\SHARE\\APPS", "s:\\APPS"},
       {"a drive path stays", 0, "C:\\LOCAL\\DIR", "C:\\LOCAL\\DIR"},
   };
@@ -114,6 +113,17 @@ TEST_F(NodeListSetupTest, RelocatePathRewritesStoredDirectories) {
     list.RelocatePath(nodeDir);
     EXPECT_STREQ(nodeDir, c.want);
   }
+}
+
+TEST_F(NodeListSetupTest, Option1RelocatesTheServerDirectorysNetworkForm) {
+  // The setting names another place; with 0x1 it is not read.
+  TestMachine::WriteFile(machine_.ShareDir() + "/SRV/PLCOMMON.INI",
+                         "[Palimar]\r\nProductDir=\\\\FS\\VOL\\PALIMAR\r\n");
+  CNodeList list("S:\\SRV", "", true, kNodeListNetworkProductDir);
+  char nodeDir[sizeof(NodeRecord::szNodeDir)] = {};
+  std::strcpy(nodeDir, "\\\\testsrv\\share\\srv\\WSAGENT\\WINAGENT\\A1");
+  list.RelocatePath(nodeDir);
+  EXPECT_STREQ(nodeDir, "S:\\SRV\\WSAGENT\\WINAGENT\\A1");
 }
 
 TEST_F(NodeListSetupTest, NotLocalWithOption8HandsOutDirectoriesAsStored) {
@@ -159,7 +169,8 @@ TEST_F(NodeListSetupTest, RecordToInfoMapsTheFlags) {
       {kNodeBranchAgent, kTypeBranchAgent},
       {kNodeBranchAgent | kNodeWindowsAgent, kTypeBranchAgent | kTypeWindowsAgent},
       {kNodeServer, kTypeWindowsAgent},
-      {kNodeWindowsAgent | kNodePerUser | kNodeWin95, kTypeWindowsAgent | kTypePerUser | kTypeWin95},
+      {kNodeWindowsAgent | kNodePerUser | kNodeWin95,
+       kTypeWindowsAgent | kTypePerUser | kTypeWin95},
       // Platform: the first of 0x20, 0x40, 0x80, 0x200.
       {kNodeWindowsAgent | kNodeWin95 | kNodeWinNT | kNodeMac, kTypeWindowsAgent | kTypeWin95},
       {kNodeWindowsAgent | kNodeWinNT | kNodeWinNT4, kTypeWindowsAgent | kTypeWinNT | kTypeWinNT4},
@@ -257,6 +268,24 @@ TEST_F(NodeListSetupTest, BuiltNodeDirectoryThatWouldNotFitIsLeftEmptyAndLogged)
   EXPECT_STREQ(record.szNodeDir, "");
   EXPECT_STREQ(record.szNetworkName, "NODE1");
   EXPECT_NE(ReadLog().find("NODELIST(1602):"), std::string::npos) << ReadLog();
+
+  // A given directory that does not fit either.
+  std::memset(&record, 0x5A, sizeof record);
+  list.InfoToRecord(info, record, ("C:\\" + std::string(270, 'G')).c_str());
+  EXPECT_STREQ(record.szNodeDir, "");
+  EXPECT_STREQ(record.szNodeName, "N");
+}
+
+TEST_F(NodeListSetupTest, StoredDirectoryWithoutRoomForALocalFormIsKept) {
+  EnableLog();
+  CNodeList list("C:\\SRV", "", true, 0);
+  const std::string stored = "\\\\TESTSRV\\SHARE\\" + std::string(244, 'X');
+  ASSERT_EQ(stored.size(), 260u);
+  char nodeDir[sizeof(NodeRecord::szNodeDir)] = {};
+  std::memcpy(nodeDir, stored.data(), stored.size());
+  list.RelocatePath(nodeDir);
+  EXPECT_EQ(nodeDir, stored);
+  EXPECT_NE(ReadLog().find("NODELIST(1601):"), std::string::npos) << ReadLog();
 }
 
 TEST_F(NodeListSetupTest, InfoNeverCarriesAServerPassword) {

@@ -18,11 +18,12 @@ static_assert(offsetof(NodeInfo, szInstallDir) == offsetof(drbatch::NodeInfo, sz
 static_assert(offsetof(NodeInfo, wType) == offsetof(drbatch::NodeInfo, wType));
 static_assert(kOptionNetworkProductDir == drbatch::kNodeListNetworkProductDir);
 static_assert(kOptionKeepNodeDirs == drbatch::kNodeListKeepNodeDirs);
-static_assert(kTypeBranchAgent == drbatch::kTypeBranchAgent && kTypePerUser == drbatch::kTypePerUser &&
-              kTypeWin95 == drbatch::kTypeWin95 && kTypeWinNT == drbatch::kTypeWinNT &&
-              kTypeDos == drbatch::kTypeDos && kTypeWindowsAgent == drbatch::kTypeWindowsAgent &&
-              kTypeMac == drbatch::kTypeMac && kTypePlus == drbatch::kTypePlus &&
-              kTypeEnterprise == drbatch::kTypeEnterprise && kTypeWinNT4 == drbatch::kTypeWinNT4);
+static_assert(kTypeBranchAgent == drbatch::kTypeBranchAgent &&
+              kTypePerUser == drbatch::kTypePerUser && kTypeWin95 == drbatch::kTypeWin95 &&
+              kTypeWinNT == drbatch::kTypeWinNT && kTypeDos == drbatch::kTypeDos &&
+              kTypeWindowsAgent == drbatch::kTypeWindowsAgent && kTypeMac == drbatch::kTypeMac &&
+              kTypePlus == drbatch::kTypePlus && kTypeEnterprise == drbatch::kTypeEnterprise &&
+              kTypeWinNT4 == drbatch::kTypeWinNT4);
 
 struct NodeCursor::State {
   drbatch::NodeCursor cursor;
@@ -77,8 +78,9 @@ bool NodeList::Open() {
 }
 
 bool NodeList::FindByNetworkName(NodeInfo& info, const std::string& networkName) {
-  return impl_->ReadInfo(
-      info, [&](drbatch::NodeInfo& found) { return impl_->list.FindByNetworkName(found, networkName); });
+  return impl_->ReadInfo(info, [&](drbatch::NodeInfo& found) {
+    return impl_->list.FindByNetworkName(found, networkName);
+  });
 }
 
 bool NodeList::GetFirstNode(NodeInfo& info, NodeCursor* cursor) {

@@ -63,8 +63,10 @@ class DRBAT32_API NodeCursor {
 
 class DRBAT32_API NodeList {
  public:
-  // `serverDir` in Windows form; reads the log settings and derives the
-  // directories; opens nothing.
+  // `serverDir` in Windows form; `options` the kOption bits above (the
+  // library itself decides whether the list is the server's own, local
+  // one). Reads the log settings and derives the directories; opens
+  // nothing.
   NodeList(const std::string& serverDir, const std::string& computerName, bool readOnly,
            uint32_t options);
   // Closes the files and releases the log.
