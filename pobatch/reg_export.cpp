@@ -14,20 +14,13 @@ constexpr uint32_t kErrorWriteFault = 29;
 
 uint32_t ErrorOfCause(int cause) {
   switch (cause) {
-    case platform::kCauseFileNotFound:
-      return platform::kErrorFileNotFound;
-    case platform::kCauseBadPath:
-      return platform::kErrorPathNotFound;
-    case platform::kCauseAccessDenied:
-      return platform::kErrorAccessDenied;
-    case platform::kCauseSharingViolation:
-      return platform::kErrorSharingViolation;
-    case platform::kCauseDiskFull:
-      return platform::kErrorDiskFull;
-    case platform::kCauseTooManyOpenFiles:
-      return platform::kErrorTooManyOpenFiles;
-    default:
-      return kErrorWriteFault;
+    case platform::kCauseFileNotFound: return platform::kErrorFileNotFound;
+    case platform::kCauseBadPath: return platform::kErrorPathNotFound;
+    case platform::kCauseAccessDenied: return platform::kErrorAccessDenied;
+    case platform::kCauseSharingViolation: return platform::kErrorSharingViolation;
+    case platform::kCauseDiskFull: return platform::kErrorDiskFull;
+    case platform::kCauseTooManyOpenFiles: return platform::kErrorTooManyOpenFiles;
+    default: return kErrorWriteFault;
   }
 }
 
@@ -41,9 +34,8 @@ uint32_t ExportKeyToFile(platform::Registry& registry, const char* keyName, cons
   platform::Env& env = platform::CurrentEnv();
   bool created = false;
   try {
-    std::unique_ptr<platform::File> file =
-        env.OpenFile(filePath, platform::kModeCreate | platform::kModeWrite |
-                                   platform::kShareDenyWrite);
+    std::unique_ptr<platform::File> file = env.OpenFile(
+        filePath, platform::kModeCreate | platform::kModeWrite | platform::kShareDenyWrite);
     created = true;
     file->Write(text.data(), text.size());
     file->Close();

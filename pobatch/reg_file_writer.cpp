@@ -8,8 +8,8 @@
 namespace pobatch {
 namespace {
 
-using platform::RegKey;
 using platform::Registry;
+using platform::RegKey;
 using platform::WinError;
 
 constexpr int kMaxDepth = 512;
@@ -142,8 +142,7 @@ WinError FormatRegFile(Registry& registry, const std::string& keyName, const cha
                        uint32_t flags, std::string& text) {
   if (flags & ~kExportKnownFlags) return platform::kErrorInvalidParameter;
   const std::string policy = policyKey ? policyKey : "";
-  if ((flags & kExportPolicyRoot) &&
-      (policy.empty() || !Writable(policy))) {
+  if ((flags & kExportPolicyRoot) && (policy.empty() || !Writable(policy))) {
     return platform::kErrorInvalidParameter;
   }
   if (!Writable(keyName)) return kErrorInvalidData;

@@ -121,8 +121,7 @@ TEST_F(FormatRegFileTest, KeysDepthFirstWithTheirValues) {
             "[HKEY_LOCAL_MACHINE\\Top\\B]\r\n@=\"default\"\r\n\r\n");
   // The short root name, a trailing backslash and the policy root.
   std::string policy;
-  ASSERT_EQ(FormatRegFile(*registry_, "hklm\\Top\\", "%[PolicyKey]", kExportPolicyRoot, policy),
-            0);
+  ASSERT_EQ(FormatRegFile(*registry_, "hklm\\Top\\", "%[PolicyKey]", kExportPolicyRoot, policy), 0);
   std::string expected = text;
   for (size_t at; (at = expected.find("HKEY_LOCAL_MACHINE\\Top")) != std::string::npos;) {
     expected.replace(at, 22, "%[PolicyKey]");
@@ -175,12 +174,14 @@ TEST_F(FormatRegFileTest, ReadsBackAsWritten) {
   ASSERT_EQ(keys.size(), 5u);
   EXPECT_EQ(keys[4].path, "HKEY_LOCAL_MACHINE\\Top\\Mixed [x] \"q\"");
   const std::vector<test::RegFileValue> expected = {
-      {"=hex:", 2, Sz("%PATH%")}, {"big", 3, big},  {"crlf", 1, Sz("a\r\nb")},
-      {"odd", 4, "\x01\x02\x03"}, {"quote\"back\\slash", 1, Sz("a\\b\"c")},
+      {"=hex:", 2, Sz("%PATH%")},
+      {"big", 3, big},
+      {"crlf", 1, Sz("a\r\nb")},
+      {"odd", 4, "\x01\x02\x03"},
+      {"quote\"back\\slash", 1, Sz("a\\b\"c")},
   };
   std::vector<test::RegFileValue> got = keys[4].values;
-  std::sort(got.begin(), got.end(),
-            [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   EXPECT_EQ(got, expected);
 }
 

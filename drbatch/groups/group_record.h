@@ -19,11 +19,11 @@ constexpr uint32_t kGroupTieFirst = 0x40;  // before an equal group with kGroupT
 constexpr uint32_t kGroupTieLast = 0x20;
 
 struct CGroupRecord {
-  CTextField m_strName;               // the name written into the hive
-  std::set<std::string> m_members;    // only membership is tested; exact names
-  uint32_t m_dwFlags = 0;             // other bits than the above are not read
-  uint32_t m_dwOrder = 0;             // position among groups of its kind; lower first
-  uint32_t m_dwKey = 0;               // the group's number in the hive; 0 = none yet
+  CTextField m_strName;             // the name written into the hive
+  std::set<std::string> m_members;  // only membership is tested; exact names
+  uint32_t m_dwFlags = 0;           // other bits than the above are not read
+  uint32_t m_dwOrder = 0;           // position among groups of its kind; lower first
+  uint32_t m_dwKey = 0;             // the group's number in the hive; 0 = none yet
 };
 
 using CGroupMap = std::map<std::string, CGroupRecord*>;

@@ -1,8 +1,9 @@
 #include "drbatch/groups/precedence_store.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
+#include <exception>
 
 #include "drbatch/groups/group_order.h"
 #include "drbatch/netsvc/file_calls.h"
@@ -16,8 +17,8 @@
 namespace drbatch {
 namespace {
 
-using platform::RegKey;
 using platform::Registry;
+using platform::RegKey;
 using platform::WinError;
 
 Registry& Reg() { return platform::CurrentRegistry(); }
@@ -57,8 +58,9 @@ bool RunOperation(const std::string& hivePath, std::vector<std::string>* warning
     // Two operations must never share the mount, in this process or another.
     platform::NamedMutex lock;
     if (WinError rc = lock.Lock(CPrecedenceStore::kMountName)) {
-      if (warnings) warnings->push_back("the machine-wide lock could not be taken (error " +
-                                        std::to_string(rc) + ")");
+      if (warnings)
+        warnings->push_back("the machine-wide lock could not be taken (error " +
+                            std::to_string(rc) + ")");
       return false;
     }
     CPrecedenceStore store(warnings);
@@ -73,10 +75,8 @@ bool RunOperation(const std::string& hivePath, std::vector<std::string>* warning
     }
     store.Close();
     return result;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const platform::FileException&) {
-    return false;
+  } catch (const std::exception&) {
+    return false;  // nothing escapes to the caller
   }
 }
 
@@ -89,8 +89,8 @@ bool UpdateGroupPrecedence(const std::string& hivePath, CGroupMap& groups,
   });
 }
 
-bool UpdateMemberGroups(const std::string& hivePath, const std::string& member,
-                        CGroupMap& groups, std::vector<std::string>* warnings) {
+bool UpdateMemberGroups(const std::string& hivePath, const std::string& member, CGroupMap& groups,
+                        std::vector<std::string>* warnings) {
   if (ReservedMemberName(member)) {
     if (warnings) warnings->push_back("member name \"" + member + "\" names a value of the store");
     return false;
@@ -163,8 +163,8 @@ void CPrecedenceStore::Close() {
   m_hData = 0;
   if (m_bLoaded) {
     if (WinError rc = Reg().UnLoadKey(m_hRoot, kMountName)) {
-      Warn("the hive " + m_strHivePath + " could not be written back (error " +
-           std::to_string(rc) + ")");
+      Warn("the hive " + m_strHivePath + " could not be written back (error " + std::to_string(rc) +
+           ")");
     }
     m_bLoaded = false;
   }

@@ -56,8 +56,7 @@ class CPrecedenceStore {
  public:
   static constexpr char kMountName[] = "PalimarPrecedenceData";
 
-  explicit CPrecedenceStore(std::vector<std::string>* warnings = nullptr)
-      : m_pWarnings(warnings) {}
+  explicit CPrecedenceStore(std::vector<std::string>* warnings = nullptr) : m_pWarnings(warnings) {}
   ~CPrecedenceStore() = default;
   CPrecedenceStore(const CPrecedenceStore&) = delete;
   CPrecedenceStore& operator=(const CPrecedenceStore&) = delete;

@@ -222,8 +222,7 @@ TEST_F(PrecedenceStoreTest, WhatTheResultDoesNotTellIsWarned) {
   // No folder for the new hive: "Precedence" was written, the save fails.
   EXPECT_TRUE(UpdateGroupPrecedence("C:\\NOWHERE\\GROUPS.HIV", groups_, &warnings_));
   ASSERT_EQ(warnings_.size(), 2u);
-  EXPECT_NE(warnings_[0].find("C:\\NOWHERE\\GROUP.REG could not be written"),
-            std::string::npos)
+  EXPECT_NE(warnings_[0].find("C:\\NOWHERE\\GROUP.REG could not be written"), std::string::npos)
       << warnings_[0];
   EXPECT_NE(warnings_[1].find("could not be saved"), std::string::npos) << warnings_[1];
   EXPECT_FALSE(MountLeftBehind());
@@ -251,8 +250,8 @@ TEST_F(PrecedenceStoreTest, WithoutTheExporterTheStoreStillWorks) {
 
 TEST_F(PrecedenceStoreTest, AKeyLeftByACrashedOperationIsCleared) {
   RegKey stale = 0;
-  ASSERT_EQ(registry_->CreateKey(platform::kHkeyLocalMachine,
-                                 "PalimarPrecedenceData\\GroupConfig", stale),
+  ASSERT_EQ(registry_->CreateKey(platform::kHkeyLocalMachine, "PalimarPrecedenceData\\GroupConfig",
+                                 stale),
             0);
   const char old[] = "Old";
   ASSERT_EQ(registry_->SetValue(stale, "1", platform::kRegSz, old, sizeof old), 0);

@@ -10,8 +10,9 @@ namespace platform::com {
 
 bool ModuleLibrary::Load(const std::string& path) {
   Free();
-  std::optional<std::string> file =
-      !path.empty() && path[0] == '/' ? std::optional<std::string>(path) : HostPathFromWindows(path);
+  std::optional<std::string> file = !path.empty() && path[0] == '/'
+                                        ? std::optional<std::string>(path)
+                                        : HostPathFromWindows(path);
   if (!file) return false;
   // Local binding: the library's symbols never replace the caller's.
   handle_ = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);

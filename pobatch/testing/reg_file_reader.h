@@ -96,8 +96,8 @@ inline bool ReadValue(const std::string& line, RegFileValue& value) {
       v = v << 4 | static_cast<uint32_t>(d);
     }
     value.type = 4;
-    value.data.assign({static_cast<char>(v), static_cast<char>(v >> 8),
-                       static_cast<char>(v >> 16), static_cast<char>(v >> 24)});
+    value.data.assign({static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)});
     return true;
   }
   if (rest.compare(0, 4, "hex:") == 0) {

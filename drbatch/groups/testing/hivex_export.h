@@ -11,9 +11,7 @@
 
 namespace drbatch::test {
 
-inline bool HaveHivexRegedit() {
-  return system("command -v hivexregedit >/dev/null 2>&1") == 0;
-}
+inline bool HaveHivexRegedit() { return system("command -v hivexregedit >/dev/null 2>&1") == 0; }
 
 inline std::string Quote(const std::string& arg) {
   std::string quoted = "'";
