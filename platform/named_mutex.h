@@ -1,7 +1,8 @@
 // A lock shared by every process of the machine, found by name (as a
 // global named mutex is): work that must not overlap anywhere on the
 // machine holds it. Held by this object until Unlock or destruction; a
-// process that ends releases it.
+// process that ends releases it. A child forked meanwhile shares the held
+// lock until it ends or runs another program.
 #pragma once
 
 #include <string>
