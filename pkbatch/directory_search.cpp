@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "pkbatch/drive_helpers.h"
-#include "platform/dos/dos_wildcard.h"
 #include "platform/env.h"
 
 namespace pkbatch {
@@ -12,7 +11,8 @@ namespace {
 
 constexpr int kSearchDriveCount = 26;
 
-// True when a file (not a directory) matches `pattern`.
+// True when a file (not a directory) matches `pattern`, by long or short
+// name as the platform's search matches.
 bool HoldsTarget(const std::string& pattern) {
   platform::FindData entry;
   platform::WinError error = platform::kErrorSuccess;
@@ -25,44 +25,29 @@ bool HoldsTarget(const std::string& pattern) {
   return false;
 }
 
-// One look into `dir`: whether a file there matches `target` (only asked
-// for a plain name or pattern, which is matched as the search itself
-// matches, by long or short name) and its subdirectories in enumeration
-// order as full paths, leaving out hidden and system entries and "." and
-// ".." (by their short names). One enumeration serves both, so each
-// directory is read once.
-struct DirectoryLook {
-  bool holdsTarget = false;
+// The subdirectories of `dir` to enter, in enumeration order, as full
+// paths: hidden and system ones, "." and ".." (by their short names) and
+// those whose path could not be named are left out. The search is narrowed
+// to directories, so files cost nothing where the platform can skip them.
+std::vector<std::string> SubdirectoriesOf(const std::string& dir) {
   std::vector<std::string> subdirectories;
-};
-
-DirectoryLook LookInto(const std::string& dir, const std::string* plainTarget) {
-  DirectoryLook look;
   platform::FindData entry;
   platform::WinError error = platform::kErrorSuccess;
-  std::unique_ptr<platform::DirSearch> search =
-      platform::CurrentEnv().FindFirstFile(dir + "\\*.*", entry, error);
-  if (!search) return look;
+  std::unique_ptr<platform::DirSearch> search = platform::CurrentEnv().FindFirstFileEx(
+      dir + "\\*.*", platform::FindSearchOp::kLimitToDirectories, entry, error);
+  if (!search) return subdirectories;
   const std::string prefix = dir + "\\";
   do {
-    if ((entry.attributes & platform::kAttrDirectory) == 0) {
-      if (plainTarget != nullptr && prefix.size() + plainTarget->size() < platform::kMaxPath &&
-          (platform::MatchDosWildcard(*plainTarget, entry.name) ||
-           (!entry.shortName.empty() &&
-            platform::MatchDosWildcard(*plainTarget, entry.shortName)))) {
-        look.holdsTarget = true;
-        return look;
-      }
-      continue;
-    }
+    // The narrowing is advisory: files may still come.
+    if ((entry.attributes & platform::kAttrDirectory) == 0) continue;
     if ((entry.attributes & (platform::kAttrHidden | platform::kAttrSystem)) != 0) continue;
     const std::string& shortName = entry.shortName.empty() ? entry.name : entry.shortName;
     if (!shortName.empty() && shortName[0] == '.') continue;
     // A path that cannot be named is not entered.
     if (prefix.size() + entry.name.size() >= platform::kMaxPath) continue;
-    look.subdirectories.push_back(prefix + entry.name);
+    subdirectories.push_back(prefix + entry.name);
   } while (search->Next(entry));
-  return look;
+  return subdirectories;
 }
 
 }  // namespace
@@ -74,18 +59,15 @@ bool SearchDirectory(int number, const std::string& target, std::string& found,
   // the next one is at the back.
   std::vector<std::vector<std::string>> pending;
   std::string dir = base.empty() ? std::string(1, static_cast<char>('@' + number)) + ":" : base;
-  // A target with a path in it is looked up by its own search; a name or
-  // pattern is matched in the one enumeration of each directory.
-  const bool plain = target.find('\\') == std::string::npos;
+  // The target is looked for by its own search, which reads the details of
+  // matching entries only; the subdirectories by a second one.
   while (true) {
     const std::string pattern = dir + "\\" + target;
-    DirectoryLook look = LookInto(dir, plain ? &target : nullptr);
-    if (look.holdsTarget ||
-        (!plain && pattern.size() < platform::kMaxPath && HoldsTarget(pattern))) {
+    if (pattern.size() < platform::kMaxPath && HoldsTarget(pattern)) {
       found = dir.find('\\') == std::string::npos ? dir + "\\" : dir;
       return true;
     }
-    std::vector<std::string>& below = look.subdirectories;
+    std::vector<std::string> below = SubdirectoriesOf(dir);
     pending.emplace_back(below.rbegin(), below.rend());
     while (!pending.empty() && pending.back().empty()) pending.pop_back();
     if (pending.empty()) return false;

@@ -88,10 +88,15 @@ TEST_F(DiscoveryDrivesTest, FindDirectoryAnswersTheDirectoryThatHoldsTheTarget) 
       {"V, %[NOPE]", "<none>", BATCH_E_UNDEFINEDVAR},
   };
   host.values["%[NAME]"] = "WIN.COM";
-  for (const Case& c : cases) {
-    Outcome o;
-    EXPECT_EQ(Run(&CBatchEdit::FindDirectory, c.text, o), c.stored) << c.text;
-    EXPECT_EQ(o.code, c.error) << c.text;
+  // The same answers whether or not the platform narrows the search for
+  // subdirectories to directories.
+  for (bool narrow : {true, false}) {
+    env.narrowSearches = narrow;
+    for (const Case& c : cases) {
+      Outcome o;
+      EXPECT_EQ(Run(&CBatchEdit::FindDirectory, c.text, o), c.stored) << c.text << " " << narrow;
+      EXPECT_EQ(o.code, c.error) << c.text << " " << narrow;
+    }
   }
 }
 

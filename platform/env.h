@@ -61,6 +61,11 @@ struct FindData {
   std::string shortName;  // 8.3 alias; empty when `name` is a valid 8.3 name
 };
 
+// What FindFirstFileEx looks for. As with the Windows flag, narrowing to
+// directories is advisory: a search may still deliver files, so callers
+// check kAttrDirectory.
+enum class FindSearchOp { kNameMatch, kLimitToDirectories };
+
 // An open directory search; entries come in the order the search delivers.
 class DirSearch {
  public:
@@ -154,6 +159,15 @@ class Env {
   // kErrorPathNotFound when the directory does not exist.
   virtual std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,
                                                    WinError& error) = 0;
+  // FindFirstFile with a search operation. The default ignores it, as the
+  // operation allows; an implementation that can narrow cheaply does.
+  // EnvWrapper does not forward it, so a wrapper's FindFirstFile sees every
+  // search unless the wrapper forwards this itself.
+  virtual std::unique_ptr<DirSearch> FindFirstFileEx(const std::string& pattern, FindSearchOp op,
+                                                     FindData& first, WinError& error) {
+    (void)op;
+    return FindFirstFile(pattern, first, error);
+  }
 
   // ---- paths ----
   // Short (8.3) form of an existing path; error when it does not exist.

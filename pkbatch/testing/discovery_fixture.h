@@ -30,6 +30,9 @@ class DiscoveryEnv : public platform::EnvWrapper {
 
   std::map<std::string, uint32_t> extraAttributes;  // by upper-cased full path
   std::map<char, platform::DiskSpace> space;        // by drive letter
+  // False to deliver every entry of a search narrowed to directories, as a
+  // platform may that cannot narrow.
+  bool narrowSearches = true;
 
   platform::WinError GetDiskFreeSpace(const std::string& root,
                                       platform::DiskSpace& figures) override {
@@ -42,7 +45,18 @@ class DiscoveryEnv : public platform::EnvWrapper {
   std::unique_ptr<platform::DirSearch> FindFirstFile(const std::string& pattern,
                                                      platform::FindData& first,
                                                      platform::WinError& error) override {
-    std::unique_ptr<platform::DirSearch> search = target().FindFirstFile(pattern, first, error);
+    return FindFirstFileEx(pattern, platform::FindSearchOp::kNameMatch, first, error);
+  }
+
+  // Forwarded, so that searches narrowed to directories run as they do
+  // without the wrapper, marks included.
+  std::unique_ptr<platform::DirSearch> FindFirstFileEx(const std::string& pattern,
+                                                       platform::FindSearchOp op,
+                                                       platform::FindData& first,
+                                                       platform::WinError& error) override {
+    if (!narrowSearches) op = platform::FindSearchOp::kNameMatch;
+    std::unique_ptr<platform::DirSearch> search =
+        target().FindFirstFileEx(pattern, op, first, error);
     if (!search || extraAttributes.empty()) return search;
     const size_t slash = pattern.rfind('\\');
     const std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);

@@ -20,7 +20,7 @@ int ListDirectory(const std::string& linuxDir, std::vector<ListedName>& out) {
     std::string linuxName = entry->d_name;
     std::string ansi = Utf8ToAnsi(linuxName);
     if (AnsiToUtf8(ansi) != linuxName) continue;
-    out.push_back(ListedName{std::move(linuxName), std::move(ansi), {}});
+    out.push_back(ListedName{std::move(linuxName), std::move(ansi), {}, entry->d_type});
   }
   closedir(dir);
   std::sort(out.begin(), out.end(), [](const ListedName& a, const ListedName& b) {

@@ -13,6 +13,7 @@ struct ListedName {
   std::string linuxName;  // UTF-8, as on disk
   std::string name;       // ANSI (1252)
   std::string shortName;  // 8.3 alias; empty when `name` is a valid 8.3 name or has none
+  unsigned char type = 0;  // the listing's file type (DT_DIR, DT_REG, ...); 0 when unknown
 };
 
 // Entries except "." and ".." whose names have an exact ANSI form (others

@@ -25,9 +25,9 @@ uint32_t StoredAttributes(const std::string& linuxPath) {
   return ParseDosAttrib(std::string_view(value, static_cast<size_t>(n)));
 }
 
-bool IsReadOnly(const std::string& linuxPath, const struct stat& st) {
+bool IsReadOnly(const std::string& linuxPath, const struct stat& st, uid_t euid) {
   // Root may write anything, so for root the mode bits decide.
-  if (geteuid() == 0) return (st.st_mode & 0222) == 0;
+  if (euid == 0) return (st.st_mode & 0222) == 0;
   return access(linuxPath.c_str(), W_OK) != 0;
 }
 
@@ -46,9 +46,14 @@ uint32_t ParseDosAttrib(std::string_view value) {
 
 uint32_t DosAttributesOf(const std::string& linuxPath, std::string_view name,
                          const struct stat& st) {
+  return DosAttributesOf(linuxPath, name, st, geteuid());
+}
+
+uint32_t DosAttributesOf(const std::string& linuxPath, std::string_view name,
+                         const struct stat& st, uid_t euid) {
   uint32_t attributes = StoredAttributes(linuxPath) & kStoredBits;
   if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
-  if (IsReadOnly(linuxPath, st)) attributes |= kAttrReadOnly;
+  if (IsReadOnly(linuxPath, st, euid)) attributes |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kAttrHidden;
   if (attributes == 0) attributes = kAttrNormal;
   return attributes;

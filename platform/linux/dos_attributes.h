@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@ namespace platform {
 // (stat, symbolic links followed). Never 0: a plain file is kAttrNormal.
 uint32_t DosAttributesOf(const std::string& linuxPath, std::string_view name,
                          const struct stat& st);
+// The same for the effective user `euid` (geteuid()), for callers that look
+// at many entries.
+uint32_t DosAttributesOf(const std::string& linuxPath, std::string_view name,
+                         const struct stat& st, uid_t euid);
 
 // Sets hidden/system/archive (in the extended attribute, where the file
 // system supports it) and read-only (the write bits). Returns 0 or errno.

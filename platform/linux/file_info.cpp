@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -22,10 +23,11 @@ struct timespec TimeOf(const struct statx_timestamp& t) {
 // search reads every entry, so the second call per entry is worth saving.
 // False with errno set when the call fails; ENOSYS where the kernel or a
 // filter refuses statx altogether.
-bool StatWithBirth(const std::string& linuxPath, struct stat& st, int64_t& birth, bool& hasBirth) {
+bool StatWithBirth(const std::string& linuxPath, bool follow, struct stat& st, int64_t& birth,
+                   bool& hasBirth) {
   struct statx sx;
-  if (statx(AT_FDCWD, linuxPath.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME,
-            &sx) != 0) {
+  const int flags = AT_STATX_SYNC_AS_STAT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (statx(AT_FDCWD, linuxPath.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     return false;
   }
   st = {};
@@ -47,22 +49,37 @@ bool StatWithBirth(const std::string& linuxPath, struct stat& st, int64_t& birth
   return true;
 }
 
-}  // namespace
-
-int ReadFileInfo(const std::string& linuxPath, std::string_view name, FileInfo& info) {
+// The status (a link followed or not) and, unless it is a symbolic link
+// left unfollowed, the rest of the details.
+int ReadInfo(const std::string& linuxPath, std::string_view name, bool follow, uid_t euid,
+             FileInfo& info) {
   info = FileInfo{};
   int64_t birth = 0;
   bool hasBirth = false;
-  if (!StatWithBirth(linuxPath, info.st, birth, hasBirth)) {
+  if (!StatWithBirth(linuxPath, follow, info.st, birth, hasBirth)) {
     if (errno != ENOSYS) return errno;
-    if (stat(linuxPath.c_str(), &info.st) != 0) return errno;
+    if ((follow ? stat(linuxPath.c_str(), &info.st) : lstat(linuxPath.c_str(), &info.st)) != 0) {
+      return errno;
+    }
   }
-  info.attributes = DosAttributesOf(linuxPath, name, info.st);
+  if (S_ISLNK(info.st.st_mode)) return 0;
+  info.attributes = DosAttributesOf(linuxPath, name, info.st, euid);
   info.size = S_ISDIR(info.st.st_mode) ? 0 : static_cast<uint64_t>(info.st.st_size);
   info.lastAccessTime = info.st.st_atime;
   info.lastWriteTime = info.st.st_mtime;
   info.creationTime = hasBirth ? birth : info.st.st_ctime;
   return 0;
+}
+
+}  // namespace
+
+int ReadFileInfo(const std::string& linuxPath, std::string_view name, FileInfo& info) {
+  return ReadInfo(linuxPath, name, true, geteuid(), info);
+}
+
+int ReadEntryInfo(const std::string& linuxPath, std::string_view name, uid_t euid,
+                  FileInfo& info) {
+  return ReadInfo(linuxPath, name, false, euid, info);
 }
 
 }  // namespace platform

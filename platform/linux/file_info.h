@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -22,5 +23,12 @@ struct FileInfo {
 // Returns 0 or errno. `name` is the entry's name (hidden when it starts
 // with ".").
 int ReadFileInfo(const std::string& linuxPath, std::string_view name, FileInfo& info);
+
+// As ReadFileInfo for an entry of a directory search, in one status call:
+// a symbolic link is not followed, and for one only `st` is filled (the
+// caller decides whether to look through it). `euid` is the effective user,
+// asked once per search rather than once per entry.
+int ReadEntryInfo(const std::string& linuxPath, std::string_view name, uid_t euid,
+                  FileInfo& info);
 
 }  // namespace platform

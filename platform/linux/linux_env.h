@@ -22,6 +22,10 @@ class LinuxEnv : public Env {
   // directory search and paths (linux_env_search.cpp)
   std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,
                                            WinError& error) override;
+  // Narrowed to directories, entries the listing shows to be something else
+  // are left out without reading their details.
+  std::unique_ptr<DirSearch> FindFirstFileEx(const std::string& pattern, FindSearchOp op,
+                                             FindData& first, WinError& error) override;
   WinError GetShortPathName(const std::string& longPath, std::string& shortPath) override;
   WinError GetFullPathName(const std::string& path, std::string& fullPath) override;
 

@@ -1,5 +1,7 @@
 // LinuxEnv: directory search, short and full path names.
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -20,20 +22,37 @@ struct Candidate {
   std::string linuxPath;
   std::string name;
   std::string shortName;
+  bool dots = false;  // "." or "..": the directory itself or its parent
 };
 
 // The matching entries of one directory, their details read as the search
-// delivers them (an entry removed meanwhile is passed over).
+// delivers them (an entry removed meanwhile is passed over), each in one
+// status call unless it is a symbolic link.
 class LinuxDirSearch : public DirSearch {
  public:
-  explicit LinuxDirSearch(std::vector<Candidate> candidates)
-      : candidates_(std::move(candidates)) {}
+  LinuxDirSearch(std::vector<Candidate> candidates, dev_t device, bool directoriesOnly)
+      : candidates_(std::move(candidates)),
+        device_(device),
+        euid_(geteuid()),
+        directoriesOnly_(directoriesOnly) {}
 
   bool Next(FindData& entry) override {
     while (next_ < candidates_.size()) {
       const Candidate& candidate = candidates_[next_++];
       FileInfo info;
-      if (ReadFileInfo(candidate.linuxPath, candidate.name, info) != 0) continue;
+      if (ReadEntryInfo(candidate.linuxPath, candidate.name, euid_, info) != 0) continue;
+      // "dir/." and "dir/.." are the directories themselves, never links.
+      if (!candidate.dots) {
+        // Mount points belong to another drive.
+        if (info.st.st_dev != device_) continue;
+        // A link to a directory is not followed; a dangling one shows nothing.
+        if (S_ISLNK(info.st.st_mode) &&
+            (ReadFileInfo(candidate.linuxPath, candidate.name, info) != 0 ||
+             S_ISDIR(info.st.st_mode))) {
+          continue;
+        }
+      }
+      if (directoriesOnly_ && (info.attributes & kAttrDirectory) == 0) continue;
       entry.attributes = info.attributes;
       entry.size = info.size;
       entry.creationTime = info.creationTime;
@@ -49,6 +68,9 @@ class LinuxDirSearch : public DirSearch {
  private:
   std::vector<Candidate> candidates_;
   size_t next_ = 0;
+  dev_t device_;
+  uid_t euid_;
+  bool directoriesOnly_;
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -64,6 +86,11 @@ std::string ParentOf(const std::string& linuxPath) {
 
 std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, FindData& first,
                                                    WinError& error) {
+  return FindFirstFileEx(pattern, FindSearchOp::kNameMatch, first, error);
+}
+
+std::unique_ptr<DirSearch> LinuxEnv::FindFirstFileEx(const std::string& pattern, FindSearchOp op,
+                                                     FindData& first, WinError& error) {
   ResolvedPath resolved;
   DirListings listings;
   error = ResolvePath(*GetMachineConfig(), pattern, resolved, true, &listings);
@@ -84,45 +111,38 @@ std::unique_ptr<DirSearch> LinuxEnv::FindFirstFile(const std::string& pattern, F
   dirWindows.components.pop_back();
   const size_t dirLength = dirWindows.ToString().size() + (dirWindows.components.empty() ? 0 : 1);
 
-  struct stat dirStat;
   int err = 0;
-  const std::vector<ListedName>* entries =
-      stat(dirLinux.c_str(), &dirStat) == 0 ? listings.Get(dirLinux, err) : nullptr;
+  const std::vector<ListedName>* entries = listings.Get(dirLinux, err);
   if (!entries) {
     error = kErrorPathNotFound;
     return nullptr;
   }
 
   std::vector<Candidate> candidates;
+  const bool directoriesOnly = op == FindSearchOp::kLimitToDirectories;
   // Only a directory below a root has "." and "..".
   if (!dirWindows.components.empty()) {
     for (const char* dots : {".", ".."}) {
       if (MatchDosWildcard(mask, dots)) {
-        candidates.push_back(Candidate{dirLinux + (dots[1] ? "/.." : ""), dots, {}});
+        candidates.push_back(Candidate{dirLinux + (dots[1] ? "/.." : "/."), dots, {}, true});
       }
     }
   }
   for (const ListedName& entry : *entries) {
     // Paths stay within 260 characters: a longer one could not be opened.
     if (dirLength + entry.name.size() >= kMaxPath) continue;
+    // A link to a directory is never delivered, so narrowed to directories
+    // only what the listing calls a directory or cannot tell is looked at.
+    if (directoriesOnly && entry.type != DT_DIR && entry.type != DT_UNKNOWN) continue;
     if (!MatchDosWildcard(mask, entry.name) &&
         !(!entry.shortName.empty() && MatchDosWildcard(mask, entry.shortName))) {
       continue;
     }
-    std::string linuxPath = Join(dirLinux, entry.linuxName);
-    struct stat st;
-    if (lstat(linuxPath.c_str(), &st) != 0) continue;
-    // Mount points belong to another drive.
-    if (st.st_dev != dirStat.st_dev) continue;
-    if (S_ISLNK(st.st_mode)) {
-      struct stat target;
-      // A link to a directory is not followed; a dangling one shows nothing.
-      if (stat(linuxPath.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) continue;
-    }
-    candidates.push_back(Candidate{std::move(linuxPath), entry.name, entry.shortName});
+    candidates.push_back(Candidate{Join(dirLinux, entry.linuxName), entry.name, entry.shortName});
   }
 
-  auto search = std::make_unique<LinuxDirSearch>(std::move(candidates));
+  auto search = std::make_unique<LinuxDirSearch>(std::move(candidates), resolved.parentDevice,
+                                                 directoriesOnly);
   if (!search->Next(first)) {
     error = kErrorFileNotFound;
     return nullptr;

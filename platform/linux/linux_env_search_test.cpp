@@ -23,11 +23,12 @@ using test::TestMachine;
 class DirSearchTest : public test::TestMachineTest {
  protected:
   // Every entry the search delivers, by name; the error when it fails.
-  WinError Search(const std::string& pattern, std::map<std::string, FindData>& found) {
+  WinError Search(const std::string& pattern, std::map<std::string, FindData>& found,
+                  FindSearchOp op = FindSearchOp::kNameMatch) {
     found.clear();
     FindData entry;
     WinError error = kErrorSuccess;
-    std::unique_ptr<DirSearch> search = DefaultEnv().FindFirstFile(pattern, entry, error);
+    std::unique_ptr<DirSearch> search = DefaultEnv().FindFirstFileEx(pattern, op, entry, error);
     if (!search) return error;
     EXPECT_EQ(error, kErrorSuccess);
     do {
@@ -35,9 +36,10 @@ class DirSearchTest : public test::TestMachineTest {
     } while (search->Next(entry));
     return kErrorSuccess;
   }
-  std::set<std::string> Names(const std::string& pattern) {
+  std::set<std::string> Names(const std::string& pattern,
+                              FindSearchOp op = FindSearchOp::kNameMatch) {
     std::map<std::string, FindData> found;
-    if (Search(pattern, found) != kErrorSuccess) return {};  // a failed search finds nothing
+    if (Search(pattern, found, op) != kErrorSuccess) return {};  // a failed search finds nothing
     std::set<std::string> names;
     for (const auto& [name, entry] : found) names.insert(name);
     return names;
@@ -122,6 +124,49 @@ TEST_F(DirSearchTest, DirectoryLinksAreNotFollowed) {
   EXPECT_EQ(found["filelink"].size, 3u);
 }
 
+// Narrowed to directories, the search delivers exactly the directories the
+// full search delivers, with the same details, and skips the rest unread.
+TEST_F(DirSearchTest, NarrowedToDirectoriesDeliversTheSameDirectories) {
+  TestMachine::MakeDir(C("/mix/Plain"));
+  TestMachine::MakeDir(C("/mix/Long Folder Name"));
+  TestMachine::MakeDir(C("/mix/.config"));
+  TestMachine::MakeDir(C("/mix/Marked"));
+  TestMachine::MakeDir(C("/mix/real/inner"));
+  TestMachine::WriteFile(C("/mix/file.txt"), "abc");
+  TestMachine::WriteFile(C("/mix/Folder.dat"), "");
+  ASSERT_EQ(symlink(C("/mix/real").c_str(), C("/mix/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink(C("/mix/file.txt").c_str(), C("/mix/filelink").c_str()), 0);
+  ASSERT_EQ(symlink(C("/mix/gone").c_str(), C("/mix/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(C("/mix/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(DefaultEnv().SetFileAttributes("C:\\mix\\Marked", kAttrDirectory | kAttrSystem),
+            kErrorSuccess);
+
+  for (const char* pattern : {"C:\\mix\\*.*", "C:\\MIX\\*", "C:\\mix\\LONGFO~1",
+                              "C:\\mix\\F*", "C:\\mix\\real", "C:\\mix\\nothing"}) {
+    std::map<std::string, FindData> all, narrowed;
+    const WinError allError = Search(pattern, all);
+    const WinError narrowedError = Search(pattern, narrowed, FindSearchOp::kLimitToDirectories);
+    std::erase_if(all, [](const auto& item) { return !(item.second.attributes & kAttrDirectory); });
+    EXPECT_EQ(narrowedError, all.empty() ? kErrorFileNotFound : allError) << pattern;
+    ASSERT_EQ(narrowed.size(), all.size()) << pattern;
+    for (const auto& [name, entry] : all) {
+      ASSERT_EQ(narrowed.count(name), 1u) << pattern << " " << name;
+      const FindData& other = narrowed[name];
+      EXPECT_EQ(other.attributes, entry.attributes) << name;
+      EXPECT_EQ(other.shortName, entry.shortName) << name;
+      EXPECT_EQ(other.creationTime, entry.creationTime) << name;
+      EXPECT_EQ(other.lastWriteTime, entry.lastWriteTime) << name;
+    }
+  }
+  EXPECT_EQ(Names("C:\\mix\\*.*", FindSearchOp::kLimitToDirectories),
+            (std::set<std::string>{".", "..", "Plain", "Long Folder Name", ".config", "Marked",
+                                   "real"}));
+  std::map<std::string, FindData> narrowed;
+  ASSERT_EQ(Search("C:\\mix\\*.*", narrowed, FindSearchOp::kLimitToDirectories), kErrorSuccess);
+  EXPECT_EQ(narrowed["Marked"].attributes, uint32_t(kAttrDirectory | kAttrSystem));
+  EXPECT_EQ(narrowed[".config"].attributes, uint32_t(kAttrDirectory | kAttrHidden));
+}
+
 TEST_F(DirSearchTest, NamesAreAnsiAndNamesWithoutAnAnsiFormAreLeftOut) {
   TestMachine::WriteFile(C("/names/caf\xc3\xa9.txt"), "");    // UTF-8 on disk
   TestMachine::WriteFile(C("/names/\xe4\xb8\xad.txt"), "");   // no 1252 form
@@ -136,9 +181,11 @@ TEST_F(DirSearchTest, StaysOnTheFileSystemItStartedOn) {
     GTEST_SKIP() << "/proc is not a separate mount here";
   }
   machine_.SetDrive('R', "/", "fixed");
-  std::set<std::string> names = Names("R:\\*.*");
-  EXPECT_FALSE(names.empty());
-  EXPECT_EQ(names.count("proc"), 0u);
+  for (FindSearchOp op : {FindSearchOp::kNameMatch, FindSearchOp::kLimitToDirectories}) {
+    std::set<std::string> names = Names("R:\\*.*", op);
+    EXPECT_FALSE(names.empty());
+    EXPECT_EQ(names.count("proc"), 0u);
+  }
 }
 
 TEST_F(DirSearchTest, AliasesAreStableForTheSameDirectoryContents) {

@@ -13,14 +13,23 @@
 namespace platform {
 namespace {
 
-bool IsDirectory(const std::string& linuxPath) {
-  struct stat st;
-  return stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool Exists(const std::string& linuxPath) {
   struct stat st;
   return lstat(linuxPath.c_str(), &st) == 0;
+}
+
+// Whether `linuxPath` exists (a dangling link does) and is a directory (a
+// link to one is), and then its device: one call for the common case of an
+// existing entry.
+bool ExistsAsDirectory(const std::string& linuxPath, bool& isDirectory, dev_t& device) {
+  struct stat st;
+  if (stat(linuxPath.c_str(), &st) == 0) {
+    isDirectory = S_ISDIR(st.st_mode);
+    device = st.st_dev;
+    return true;
+  }
+  isDirectory = false;
+  return Exists(linuxPath);
 }
 
 std::string JoinLinux(const std::string& dir, const std::string& name) {
@@ -93,20 +102,32 @@ WinError ResolvePath(const MachineConfig& config, std::string_view path, Resolve
   }
 
   std::string current = out.rootLinux;
-  bool dirExists = IsDirectory(current);
+  bool dirExists = false;
+  dev_t device = 0;
   // A drive whose directory is missing is a drive without its medium.
-  if (!dirExists) return kErrorNotReady;
+  if (!ExistsAsDirectory(current, dirExists, device) || !dirExists) return kErrorNotReady;
   const std::vector<std::string>& names = out.windows.components;
   for (size_t i = 0; i < names.size(); ++i) {
     bool last = i + 1 == names.size();
-    if (last) out.parentExists = dirExists;
+    if (last) {
+      out.parentExists = dirExists;
+      if (dirExists) out.parentDevice = device;
+    }
     std::string utf8 = AnsiToUtf8(names[i]);
     std::string next;
+    bool nextIsDirectory = false;
+    bool nextKnown = false;
     if (dirExists) {
       // The exact spelling first (also the only choice between names that
-      // differ only in case), then any case, then the 8.3 aliases.
-      if (Exists(JoinLinux(current, utf8))) {
-        next = JoinLinux(current, utf8);
+      // differ only in case), then any case, then the 8.3 aliases. The last
+      // name of a search is looked up in the listing, which the search reads
+      // anyway and which holds any entry of that exact spelling.
+      std::string exact = JoinLinux(current, utf8);
+      const bool searched = last && wildcardsInLastName;
+      if (!searched &&
+          (last ? Exists(exact)
+                : (nextKnown = ExistsAsDirectory(exact, nextIsDirectory, device)))) {
+        next = std::move(exact);
       } else {
         int err = 0;
         if (const std::vector<ListedName>* entries = listings->Get(current, err)) {
@@ -123,12 +144,18 @@ WinError ResolvePath(const MachineConfig& config, std::string_view path, Resolve
     } else if (last) {
       out.exists = true;
     } else {
-      dirExists = IsDirectory(next);
+      if (nextKnown) {
+        dirExists = nextIsDirectory;
+      } else {
+        bool isDirectory = false;
+        dirExists = ExistsAsDirectory(next, isDirectory, device) && isDirectory;
+      }
     }
     current = std::move(next);
   }
   if (names.empty()) {
     out.parentExists = dirExists;
+    out.parentDevice = device;
     out.exists = dirExists;
   }
   out.linuxPath = current;

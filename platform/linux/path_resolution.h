@@ -3,6 +3,8 @@
 // directory. Platform-internal.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@ struct ResolvedPath {
   std::string linuxPath;    // existing names in their on-disk spelling
   std::string rootLinux;    // Linux directory of the drive or share root
   bool parentExists = false;  // the directory holding the last name exists
+  dev_t parentDevice = 0;     // its device, when it exists
   bool exists = false;        // the whole path exists
 };
 

@@ -1,5 +1,8 @@
 #include "platform/linux/path_resolution.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
@@ -70,6 +73,21 @@ TEST_F(PathResolutionTest, ExistenceFlagsTellMissingFileFromMissingDirectory) {
   // A file used as a directory is no directory.
   ASSERT_EQ(ResolvePath(*GetMachineConfig(), "C:\\Docs\\readme.txt\\x", resolved), kErrorSuccess);
   EXPECT_FALSE(resolved.parentExists);
+}
+
+// The device of the directory holding the last name comes with the
+// resolution, for a name found in any spelling, through a link to a
+// directory, at the root, and for the pattern of a search.
+TEST_F(PathResolutionTest, ParentDeviceIsTheDirectorysOwn) {
+  ASSERT_EQ(symlink(C("/Docs").c_str(), C("/DocLink").c_str()), 0);
+  struct stat docs;
+  ASSERT_EQ(stat(C("/Docs").c_str(), &docs), 0);
+  for (const char* path : {"C:\\docs\\ReadMe.TXT", "C:\\DocLink\\x", "C:\\Docs", "C:\\DOCS\\*.*"}) {
+    ResolvedPath resolved;
+    ASSERT_EQ(ResolvePath(*GetMachineConfig(), path, resolved, true), kErrorSuccess) << path;
+    EXPECT_TRUE(resolved.parentExists) << path;
+    EXPECT_EQ(resolved.parentDevice, docs.st_dev) << path;
+  }
 }
 
 TEST_F(PathResolutionTest, UnknownRootsAndBadText) {
