@@ -201,7 +201,12 @@ NodeReadStatus CNodeDbFile::ReadFirstRecord(NodeRecord& record, NodeCursor& curs
 }
 
 NodeReadStatus CNodeDbFile::ReadNextRecord(NodeRecord& record, NodeCursor& cursor) {
-  std::memset(&record, 0, sizeof record);
+  // A record read from the buffer replaces every byte; a caller left
+  // without one gets zeros, so they are written only then.
+  const bool inBlock = m_pFile && cursor.pBuffer && cursor.nRecords <= kRecordsPerBlock &&
+                       cursor.nIndex < cursor.nRecords;
+  if (!inBlock) std::memset(&record, 0, sizeof record);
+  record.szNodeName[0] = 0;
   if (!m_pFile || !cursor.pBuffer) return NodeReadStatus::kNotOpen;
   if (cursor.nRecords > kRecordsPerBlock || cursor.nIndex > cursor.nRecords) {
     cursor.pBuffer.reset();
