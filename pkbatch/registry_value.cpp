@@ -16,6 +16,7 @@ std::string TypeSuffix(uint32_t type) {
 
 // The bytes from `data` up to the first zero or the end.
 std::string_view TextAt(const unsigned char* data, size_t size) {
+  if (size == 0) return {};  // an empty value may come without a buffer
   const void* zero = std::memchr(data, 0, size);
   const size_t length =
       zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - data) : size;

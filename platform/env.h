@@ -109,6 +109,13 @@ class NetEnumeration {
   virtual bool Next(NetResource& resource) = 0;
 };
 
+// Flags of MoveFileEx, with their Windows values.
+enum MoveFlags : uint32_t {
+  kMoveFileReplaceExisting = 0x1,  // an existing target file is replaced in one step
+  kMoveFileCopyAllowed = 0x2,      // across file systems: copy, then delete the source
+  kMoveFileWriteThrough = 0x8,     // return only once the move (and a copy) is on disk
+};
+
 struct LocalTime {
   int year = 0;      // e.g. 2026
   int month = 0;     // 1-12
@@ -131,7 +138,12 @@ class Env {
   virtual WinError GetFileAttributes(const std::string& path, uint32_t& attributes) = 0;
   virtual WinError SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual WinError DeleteFile(const std::string& path) = 0;
+  // MoveFile is MoveFileEx with kMoveFileCopyAllowed. A target that exists
+  // is kErrorAlreadyExists unless kMoveFileReplaceExisting is given (a
+  // directory is never replaced: kErrorAccessDenied); unknown flag bits are
+  // kErrorInvalidParameter.
   virtual WinError MoveFile(const std::string& from, const std::string& to) = 0;
+  virtual WinError MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) = 0;
   virtual WinError CreateDirectory(const std::string& path) = 0;
   virtual WinError RemoveDirectory(const std::string& path) = 0;
 
@@ -263,6 +275,9 @@ class EnvWrapper : public Env {
   WinError DeleteFile(const std::string& path) override { return target_.DeleteFile(path); }
   WinError MoveFile(const std::string& from, const std::string& to) override {
     return target_.MoveFile(from, to);
+  }
+  WinError MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) override {
+    return target_.MoveFileEx(from, to, flags);
   }
   WinError CreateDirectory(const std::string& path) override {
     return target_.CreateDirectory(path);

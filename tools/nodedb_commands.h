@@ -28,4 +28,14 @@ extern const char kNodedbListSummary[];
 extern const char kNodedbListHelp[];
 int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+extern const char kNodedbRebuildSynopsis[];
+extern const char kNodedbRebuildSummary[];
+extern const char kNodedbRebuildHelp[];
+int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+extern const char kNodedbMakeTreeSynopsis[];
+extern const char kNodedbMakeTreeSummary[];
+extern const char kNodedbMakeTreeHelp[];
+int RunNodedbMakeTree(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace palimar_tool

@@ -282,6 +282,28 @@ bool CNodeDbFile::AppendRecord(NodeRecord& record, uint32_t* position) {
   return true;
 }
 
+bool CNodeDbFile::AppendRecords(const void* records, uint32_t count, size_t blockSize) {
+  Fail(kTextUnableToWrite);
+  if (!IsWriteMode() || blockSize == 0) return false;
+  const uint64_t bytes = uint64_t{count} * kNodeRecordSize;
+  if (dwDataEnd + bytes > kMaxFileOffset) return false;
+  try {
+    m_pFile->Seek(dwDataEnd, SeekFrom::kBegin);
+    const auto* data = static_cast<const uint8_t*>(records);
+    for (uint64_t done = 0; done < bytes;) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(blockSize, bytes - done));
+      m_pFile->Write(data + done, piece);
+      done += piece;
+    }
+  } catch (const FileException& e) {
+    m_strError += CauseSuffix(e);
+    return false;
+  }
+  dwDataEnd += static_cast<uint32_t>(bytes);
+  dwRecordCount += count;
+  return true;
+}
+
 bool CNodeDbFile::FinishNewFile() {
   Fail(kTextUnableToWrite);
   if (!IsWriteMode()) return false;

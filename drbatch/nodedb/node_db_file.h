@@ -62,6 +62,10 @@ class CNodeDbFile {
   // values, flushes and closes.
   bool Create();
   bool AppendRecord(NodeRecord& record, uint32_t* position = nullptr);
+  // Appends `count` whole records that already carry their positions, in
+  // writes of at most `blockSize` bytes; the record area grows over them
+  // only when all were written.
+  bool AppendRecords(const void* records, uint32_t count, size_t blockSize);
   bool FinishNewFile();
 
   // Flushes (write mode) and closes; the header is not written. File errors

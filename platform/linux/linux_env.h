@@ -15,6 +15,7 @@ class LinuxEnv : public Env {
   WinError SetFileAttributes(const std::string& path, uint32_t attributes) override;
   WinError DeleteFile(const std::string& path) override;
   WinError MoveFile(const std::string& from, const std::string& to) override;
+  WinError MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) override;
   WinError CreateDirectory(const std::string& path) override;
   WinError RemoveDirectory(const std::string& path) override;
 

@@ -37,8 +37,19 @@ std::string LinuxDirOf(const std::string& linuxPath) {
   return slash == 0 ? "/" : linuxPath.substr(0, slash);
 }
 
-// Moves a regular file to another file system: copy, then remove.
-WinError CopyAcross(const std::string& from, const std::string& to) {
+// fsync of a directory, so that the entries it gained or lost are on disk;
+// 0 or the errno. File systems that cannot sync a directory say EINVAL.
+int SyncDirectory(const std::string& linuxDir) {
+  int fd = open(linuxDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+  close(fd);
+  return err;
+}
+
+// Moves a regular file to another file system: copy, then remove. With
+// `sync` the copy is on disk before the source goes.
+WinError CopyAcross(const std::string& from, const std::string& to, bool sync) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return WinErrorFromErrno(errno);
   struct stat st;
@@ -67,6 +78,7 @@ WinError CopyAcross(const std::string& from, const std::string& to) {
     if (err) break;
   }
   close(in);
+  if (!err && sync && fsync(out) != 0 && errno != EINVAL) err = errno;
   if (close(out) != 0 && !err) err = errno;
   if (err) {
     unlink(to.c_str());
@@ -174,39 +186,71 @@ WinError LinuxEnv::DeleteFile(const std::string& path) {
 }
 
 WinError LinuxEnv::MoveFile(const std::string& from, const std::string& to) {
+  return MoveFileEx(from, to, kMoveFileCopyAllowed);
+}
+
+WinError LinuxEnv::MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) {
+  constexpr uint32_t kKnownFlags =
+      kMoveFileReplaceExisting | kMoveFileCopyAllowed | kMoveFileWriteThrough;
+  if (flags & ~kKnownFlags) return kErrorInvalidParameter;
+  const bool replace = (flags & kMoveFileReplaceExisting) != 0;
+  const bool writeThrough = (flags & kMoveFileWriteThrough) != 0;
   ResolvedPath source, target;
   if (WinError error = Resolve(from, source)) return error;
   if (!source.exists) return MissingError(source);
   if (WinError error = Resolve(to, target)) return error;
   if (target.windows.components.empty()) return kErrorAccessDenied;
   std::string targetPath = target.linuxPath;
+  bool replacing = false;
   if (target.exists) {
-    if (target.linuxPath != source.linuxPath) return kErrorAlreadyExists;
-    // The same entry under another spelling: a change of case.
-    std::string dir = LinuxDirOf(target.linuxPath);
-    targetPath = (dir == "/" ? "" : dir) + "/" + AnsiToUtf8(target.windows.components.back());
-    if (targetPath == source.linuxPath) return kErrorSuccess;
+    if (target.linuxPath != source.linuxPath) {
+      struct stat st;
+      if (!replace) return kErrorAlreadyExists;
+      if (lstat(target.linuxPath.c_str(), &st) != 0) return WinErrorFromErrno(errno);
+      if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+      replacing = true;
+    } else {
+      // The same entry under another spelling: a change of case.
+      std::string dir = LinuxDirOf(target.linuxPath);
+      targetPath = (dir == "/" ? "" : dir) + "/" + AnsiToUtf8(target.windows.components.back());
+      if (targetPath == source.linuxPath) return kErrorSuccess;
+    }
   } else if (!target.parentExists) {
     return kErrorPathNotFound;
   }
+  // With write-through the directories that changed are synced as well, so
+  // that the move outlives a crash.
+  auto done = [&]() {
+    if (!writeThrough) return kErrorSuccess;
+    std::string targetDir = LinuxDirOf(targetPath);
+    if (int err = SyncDirectory(targetDir)) return WinErrorFromErrno(err);
+    std::string sourceDir = LinuxDirOf(source.linuxPath);
+    if (sourceDir != targetDir) {
+      if (int err = SyncDirectory(sourceDir)) return WinErrorFromErrno(err);
+    }
+    return kErrorSuccess;
+  };
   if (renameat2(AT_FDCWD, source.linuxPath.c_str(), AT_FDCWD, targetPath.c_str(),
                 target.exists ? 0 : RENAME_NOREPLACE) == 0) {
-    return kErrorSuccess;
+    return done();
   }
   int err = errno;
   if (err == EINVAL && !target.exists) {
     // No RENAME_NOREPLACE on this file system.
     struct stat st;
     if (lstat(targetPath.c_str(), &st) == 0) return kErrorAlreadyExists;
-    if (rename(source.linuxPath.c_str(), targetPath.c_str()) == 0) return kErrorSuccess;
+    if (rename(source.linuxPath.c_str(), targetPath.c_str()) == 0) return done();
     err = errno;
   }
   if (err == EXDEV) {
     struct stat st;
-    if (lstat(source.linuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      return CopyAcross(source.linuxPath, targetPath);
+    if (!(flags & kMoveFileCopyAllowed)) return kErrorNotSameDevice;
+    if (lstat(source.linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return kErrorNotSameDevice;
     }
-    return kErrorNotSameDevice;
+    if (replacing && unlink(targetPath.c_str()) != 0) return WinErrorFromErrno(errno);
+    if (WinError error = CopyAcross(source.linuxPath, targetPath, writeThrough)) return error;
+    return done();
   }
   if (err == EEXIST) return kErrorAlreadyExists;
   return WinErrorFromErrno(err);

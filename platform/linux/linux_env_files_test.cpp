@@ -184,5 +184,41 @@ TEST_F(FileCallsTest, MoveRenamesIncludingAChangeOfCase) {
   EXPECT_FALSE(env_.GetFileStatus("D:\\moved.txt", status));
 }
 
+// The replacing move the crash-safe writers use: one step, so a reader of
+// the target sees the old file or the new one, never a mix.
+TEST_F(FileCallsTest, MoveFileExReplacesOnlyWhenAskedAndNeverADirectory) {
+  TestMachine::WriteFile(C("/dir/new.dat"), "new");
+  TestMachine::WriteFile(C("/dir/old.dat"), "old");
+  TestMachine::MakeDir(C("/dir/sub"));
+  constexpr uint32_t kReplace = kMoveFileReplaceExisting | kMoveFileWriteThrough;
+  struct Case {
+    const char* what;
+    WinError result;
+    WinError expected;
+  } cases[] = {
+      {"onto a file without replace", env_.MoveFileEx("C:\\DIR\\NEW.DAT", "C:\\dir\\old.dat", 0),
+       kErrorAlreadyExists},
+      {"onto a directory", env_.MoveFileEx("C:\\dir\\new.dat", "C:\\DIR\\SUB", kReplace),
+       kErrorAccessDenied},
+      {"unknown flag", env_.MoveFileEx("C:\\dir\\new.dat", "C:\\dir\\x.dat", 0x4),
+       kErrorInvalidParameter},
+      {"missing source", env_.MoveFileEx("C:\\dir\\none.dat", "C:\\dir\\old.dat", kReplace),
+       kErrorFileNotFound},
+      {"into a missing directory", env_.MoveFileEx("C:\\dir\\new.dat", "C:\\no\\x.dat", kReplace),
+       kErrorPathNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+  EXPECT_EQ(TestMachine::ReadFile(C("/dir/old.dat")), "old");
+
+  ASSERT_EQ(env_.MoveFileEx("C:\\dir\\NEW.DAT", "C:\\DIR\\OLD.DAT", kReplace), kErrorSuccess);
+  EXPECT_EQ(TestMachine::ReadFile(C("/dir/old.dat")), "new");
+  FileStatus status;
+  EXPECT_FALSE(env_.GetFileStatus("C:\\dir\\new.dat", status));
+  // To a name that is free, write-through alone is a plain move.
+  ASSERT_EQ(env_.MoveFileEx("C:\\dir\\old.dat", "C:\\dir\\sub\\moved.dat", kMoveFileWriteThrough),
+            kErrorSuccess);
+  EXPECT_EQ(TestMachine::ReadFile(C("/dir/sub/moved.dat")), "new");
+}
+
 }  // namespace
 }  // namespace platform

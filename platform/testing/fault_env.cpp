@@ -249,6 +249,12 @@ WinError FaultEnv::MoveFile(const std::string& from, const std::string& to) {
   return EnvWrapper::MoveFile(from, to);
 }
 
+WinError FaultEnv::MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) {
+  WinError error;
+  if (CallFails(Call::kMoveFile, from, error)) return error;
+  return EnvWrapper::MoveFileEx(from, to, flags);
+}
+
 WinError FaultEnv::CreateDirectory(const std::string& path) {
   WinError error;
   if (CallFails(Call::kCreateDirectory, path, error)) return error;

@@ -37,7 +37,8 @@ class FaultEnv : public EnvWrapper {
   void FailWrites(const std::string& path, int cause = kCauseDiskFull, uint64_t okBytes = 0);
 
   // Calls that return a Windows error: make them return `error` (false for
-  // GetFileStatus, null for FindFirstFile) for `path`. The network calls
+  // GetFileStatus, null for FindFirstFile) for `path` (kMoveFile covers
+  // MoveFileEx too, matched on the source). The network calls
   // match on the name they are given (case and trailing backslashes
   // ignored): the remote name to connect, the name to cancel, the local
   // name asked, the container to enumerate (an empty path matches every
@@ -60,6 +61,7 @@ class FaultEnv : public EnvWrapper {
   WinError SetFileAttributes(const std::string& path, uint32_t attributes) override;
   WinError DeleteFile(const std::string& path) override;
   WinError MoveFile(const std::string& from, const std::string& to) override;
+  WinError MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) override;
   WinError CreateDirectory(const std::string& path) override;
   WinError RemoveDirectory(const std::string& path) override;
   std::unique_ptr<DirSearch> FindFirstFile(const std::string& pattern, FindData& first,

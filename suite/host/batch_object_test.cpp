@@ -195,6 +195,8 @@ TEST_F(BatchObjectTest, RunnerStopsAtTheFirstFailingLine) {
     EXPECT_EQ(report.ran, 1u);
     // What the first line stored stays; the line after the failure never ran.
     EXPECT_EQ(Stored(fresh), (std::vector<std::pair<std::string, std::string>>{{"OK", "True"}}));
+    // The component lets go of this case's host before it goes away.
+    EXPECT_EQ(object->SetClient(nullptr), S_OK);
   }
   ASSERT_EQ(object->SetClient(host.unknown()), S_OK);
 }

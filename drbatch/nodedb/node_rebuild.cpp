@@ -1,0 +1,517 @@
+#include "drbatch/nodedb/node_rebuild.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "drbatch/netsvc/file_calls.h"
+#include "drbatch/netsvc/find_file.h"
+#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/nodedb/file_error_text.h"
+#include "drbatch/nodedb/index_spool.h"
+#include "drbatch/nodedb/install_record.h"
+#include "drbatch/nodedb/node_list.h"
+#include "drbatch/nodedb/peer_list.h"
+#include "platform/env.h"
+
+namespace drbatch {
+namespace {
+
+// Directory search mask: directories are reported, hidden and system
+// entries are not.
+constexpr uint32_t kWalkAttributeMask = platform::kAttrReadOnly | platform::kAttrDirectory;
+
+constexpr const char* kAgentDirectories[] = {"WINAGENT\\", "WINUSER\\",  "DOSAGENT\\",
+                                             "BRAGENT\\",  "MACAGENT\\", "MACUSER\\"};
+
+// Records read back from the database per read while the indexes are rebuilt.
+constexpr uint32_t kRecordsPerRead = 100;
+
+// The cause suffix that a file object appended to the text it set for
+// `path`, so the text can be said again about another path.
+std::string SuffixAfter(const std::string& error, const char* format, const std::string& path) {
+  const std::string prefix = FormatWithPath(format, path);
+  return error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size()) : "";
+}
+
+struct Step {
+  uint32_t code;
+  void (CNodeRebuild::*handler)();
+};
+constexpr Step kSteps[] = {
+    {CNodeRebuild::kStepRebuildAll, &CNodeRebuild::RebuildAll},
+    {CNodeRebuild::kStepRebuildIndexes, &CNodeRebuild::RebuildIndexes},
+    {0, nullptr},
+};
+
+}  // namespace
+
+CNodeRebuild::CNodeRebuild(bool indexesOnly) : m_bIndexesOnly(indexesOnly) {}
+
+CNodeRebuild::~CNodeRebuild() {
+  ReleaseIndexes();
+  m_file.reset();
+}
+
+std::string CNodeRebuild::Path(const char* relativeName) const {
+  return m_pNodeList->m_strServerDir + relativeName;
+}
+
+bool CNodeRebuild::Exists(const std::string& relativeName) {
+  platform::FileStatus status;
+  return GetFileStatus(m_pNodeList->m_strServerDir + relativeName, status);
+}
+
+int CNodeRebuild::Run() {
+  if (!m_pNodeList) return kRunNotFinished;
+  CNodeList& list = *m_pNodeList;
+  auto waiting = [this] {
+    m_progress.waiting = true;
+    PumpMessages();
+  };
+  if (!m_lock.Acquire(list.m_strServerDir, m_lockWait, waiting)) {
+    list.m_strError = m_lock.GetError();
+    return kRunNotFinished;
+  }
+  m_progress.waiting = false;
+  if (!Prepare()) {
+    m_lock.Release();
+    return kRunNotFinished;
+  }
+  // The new indexes are built in memory and written whole as they are released.
+  CIndexSpool spool(platform::CurrentEnv());
+  for (const char* name :
+       {kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName, kNewDirIndexFileName}) {
+    spool.Add(Path(name));
+  }
+  platform::ScopedEnv spooling(spool);
+  m_pSpool = &spool;
+  try {
+    while (!m_bFinished && m_nState != 0) {
+      const Step* step = kSteps;
+      while (step->code != 0 && step->code != m_nState) ++step;
+      if (step->code == 0) break;
+      m_nState = 0;
+      (this->*step->handler)();
+    }
+  } catch (const std::exception& e) {
+    // Nothing the steps call should throw; an allocation failure still
+    // must not leave the lock or half-made files behind.
+    list.m_strError = std::string("The node database rebuild failed: ") + e.what();
+    Abandon();
+  }
+  ReleaseIndexes();
+  m_pSpool = nullptr;
+  list.m_bOpen = false;
+  m_lock.Release();
+  return m_bFinished ? kRunFinished : kRunNotFinished;
+}
+
+bool CNodeRebuild::Prepare() {
+  if (m_bOnlyIfMissing) {
+    const bool indexMissing = !Exists(kNetIndexFileName) || !Exists(kNameIndexFileName) ||
+                              !Exists(kSvrIndexFileName) || !Exists(kDirIndexFileName);
+    const bool dbMissing = !Exists(kNodeDbFileName);
+    if (!indexMissing && !dbMissing) {
+      // Another process rebuilt them while this one waited for the lock.
+      m_nState = 0;
+      m_bSucceeded = true;
+      SetFinished();
+      return true;
+    }
+    m_bIndexesOnly = !dbMissing;
+  }
+  if (m_bIndexesOnly) {
+    m_nState = kStepRebuildIndexes;
+  } else {
+    m_nState = kStepRebuildAll;
+    m_bPeerList = Exists(kPeerListFileName);
+  }
+  return true;
+}
+
+void CNodeRebuild::ActAsLocal() {
+  if (m_pNodeList) m_pNodeList->m_dwOptions &= ~kNodeListNotLocal;
+}
+
+void CNodeRebuild::PumpMessages() {
+  m_progress.recordsWritten = m_nRecords;
+  if (m_progressFn) {
+    m_progressFn(m_progress);
+  } else {
+    platform::CurrentEnv().PumpMessages();
+  }
+}
+
+void CNodeRebuild::SetWriteError(const std::string& cause) {
+  m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, m_pNodeList->m_strDbPath) + cause;
+}
+
+void CNodeRebuild::ReleaseIndexes() {
+  if (!m_pNodeList) return;
+  // A writable index writes its header and syncs as it goes.
+  m_pNodeList->m_pNetIndex.reset();
+  m_pNodeList->m_pNameIndex.reset();
+  m_pNodeList->m_pSvrIndex.reset();
+  m_pNodeList->m_pDirIndex.reset();
+}
+
+bool CNodeRebuild::CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset,
+                               const char* fileName) {
+  index.reset();
+  auto made = std::make_unique<CNodeIndex>(m_file.get(), keyOffset, kNodeRecordSize, kIndexBuckets);
+  if (!made->Create(Path(fileName)) || !made->IsWritable()) {
+    m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(fileName)) +
+                              SuffixAfter(made->GetError(), "file error", "");
+    return false;
+  }
+  index = std::move(made);
+  return true;
+}
+
+bool CNodeRebuild::CreateIndexes(bool temporary) {
+  CNodeList& list = *m_pNodeList;
+  return CreateIndex(list.m_pNetIndex, kKeyOffsetNetworkName,
+                     temporary ? kNewNetIndexFileName : kNetIndexFileName) &&
+         CreateIndex(list.m_pNameIndex, kKeyOffsetNodeName,
+                     temporary ? kNewNameIndexFileName : kNameIndexFileName) &&
+         CreateIndex(list.m_pSvrIndex, kKeyOffsetServer,
+                     temporary ? kNewSvrIndexFileName : kSvrIndexFileName) &&
+         CreateIndex(list.m_pDirIndex, kKeyOffsetServer,
+                     temporary ? kNewDirIndexFileName : kDirIndexFileName);
+}
+
+void CNodeRebuild::RemoveTemporaryFiles() {
+  for (const char* name :
+       {kNewNodeDbFileName, kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName,
+        kNewDirIndexFileName, kOldNodeDbFileName, kOldNetIndexFileName}) {
+    (void)platform::CurrentEnv().DeleteFile(Path(name));
+  }
+}
+
+void CNodeRebuild::RemovePeerList() {
+  try {
+    RemoveFile(Path(kPeerListFileName));
+  } catch (const platform::FileException&) {
+    // Usually there is none; a list that stays is read again next time.
+  }
+}
+
+bool CNodeRebuild::StartFiles() {
+  CNodeList& list = *m_pNodeList;
+  ReleaseIndexes();
+  m_file = std::make_unique<CNodeDbFile>(Path(kNewNodeDbFileName));
+  if (!m_file->Create()) {
+    list.m_strError = FormatWithPath(kTextUnableToOpen, list.m_strDbPath) +
+                      SuffixAfter(m_file->GetError(), kTextUnableToOpen, m_file->GetPath()) +
+                      SuffixAfter(m_file->GetError(), kTextUnableToWrite, m_file->GetPath());
+    return false;
+  }
+  if (!CreateIndexes(true)) return false;
+  m_nRecords = 0;
+  m_nNextPos = kNodeDbHeaderSize;
+  return true;
+}
+
+void CNodeRebuild::RebuildAll() {
+  CNodeList& list = *m_pNodeList;
+  m_bRebuiltAll = true;
+  RemoveTemporaryFiles();
+  if (!StartFiles()) {
+    Abandon();
+    return;
+  }
+  list.m_bOpen = true;
+  m_bWriting = true;
+
+  bool fromPeerList = false;
+  if (m_bPeerList) {
+    fromPeerList = ReadPeerList(Path(kPeerListFileName));
+    // Lines read before the list proved unusable have offsets and index
+    // entries already: the agent directories start from fresh files, so no
+    // entry points at a discarded record.
+    if (!fromPeerList && m_nNextPos != kNodeDbHeaderSize && !StartFiles()) {
+      Abandon();
+      return;
+    }
+  }
+  m_bUsedPeerList = fromPeerList;
+  if (!fromPeerList) {
+    for (const char* agentDir : kAgentDirectories) {
+      if (!WalkDirectory(list.m_strServerDir + "WSAGENT\\" + agentDir, false)) {
+        Abandon();
+        return;
+      }
+    }
+  }
+  if (!WalkDirectory(list.m_strServerDir + "SERVER\\", true)) {
+    Abandon();
+    return;
+  }
+
+  if (m_file->GetRecordCount() != m_nRecords || m_file->GetDataEnd() != m_nNextPos) {
+    SetWriteError(" (records and offsets disagree)");
+    Abandon();
+    return;
+  }
+  if (!m_file->FinishNewFile()) {
+    SetWriteError(SuffixAfter(m_file->GetError(), kTextUnableToWrite, m_file->GetPath()));
+    Abandon();
+    return;
+  }
+  m_bWriting = false;
+  list.m_bOpen = false;
+  ReleaseIndexes();
+  m_file.reset();
+  if (!IndexesWritten() || !CommitAll()) {
+    Abandon();
+    return;
+  }
+  SetFinished();
+  m_bSucceeded = true;
+  RemovePeerList();
+}
+
+void CNodeRebuild::RebuildIndexes() {
+  CNodeList& list = *m_pNodeList;
+  RemoveTemporaryFiles();
+  m_file = std::make_unique<CNodeDbFile>(list.m_strDbPath);
+  if (!m_file->OpenForReading()) {
+    list.m_strError = m_file->GetError();
+    Abandon();
+    return;
+  }
+  if (!CreateIndexes(true)) {
+    Abandon();
+    return;
+  }
+  if (!m_file->ReadHeader()) {
+    list.m_strError = m_file->GetError();
+    Abandon();
+    return;
+  }
+  const uint32_t count = m_file->GetRecordCount();
+  if (count != 0) {
+    // Whole records up to the end of the record area, read a block at a
+    // time; a record cut short by the end of the file fails the run.
+    platform::File& file = *m_file->GetFile();
+    const uint32_t dataEnd = m_file->GetDataEnd();
+    std::vector<uint8_t> block(size_t{kRecordsPerRead} * kNodeRecordSize);
+    uint32_t pos = kNodeDbHeaderSize;
+    try {
+      while (pos < dataEnd) {
+        const uint64_t wanted =
+            std::min<uint64_t>(block.size(), uint64_t{dataEnd - pos + kNodeRecordSize - 1} /
+                                                 kNodeRecordSize * kNodeRecordSize);
+        file.Seek(pos, platform::SeekFrom::kBegin);
+        size_t got = 0;
+        while (got < wanted) {
+          const size_t n = file.Read(block.data() + got, static_cast<size_t>(wanted - got));
+          if (n == 0) break;
+          got += n;
+        }
+        if (got < kNodeRecordSize) {
+          list.m_strError = FormatWithPath(kTextUnableToReadSource, list.m_strDbPath);
+          Abandon();
+          return;
+        }
+        const uint32_t records = static_cast<uint32_t>(got / kNodeRecordSize);
+        for (uint32_t k = 0; k < records && pos < dataEnd; ++k, pos += kNodeRecordSize) {
+          NodeRecord record;
+          std::memcpy(&record, block.data() + size_t{k} * kNodeRecordSize, sizeof record);
+          // Deleted or empty records hold no node.
+          if (record.szNodeName[0] != 0) list.IndexRecord(record, pos);
+          ++m_progress.entriesSeen;
+          ++m_nRecords;
+        }
+        PumpMessages();
+        // The probes of the indexes moved the file; the next block is sought.
+      }
+    } catch (const platform::FileException& e) {
+      list.m_strError = FormatWithPath(kTextUnableToReadSource, list.m_strDbPath) + CauseSuffix(e);
+      Abandon();
+      return;
+    }
+  }
+  ReleaseIndexes();
+  m_file.reset();
+  if (!IndexesWritten() || !CommitIndexes()) {
+    Abandon();
+    return;
+  }
+  SetFinished();
+  m_bSucceeded = true;
+  if (count != 0) RemovePeerList();
+}
+
+void CNodeRebuild::Abandon() {
+  SetFinished();
+  if (m_file) m_file->Close();
+  m_file.reset();
+  ReleaseIndexes();
+  if (m_pNodeList) {
+    m_pNodeList->m_bOpen = false;
+    // Only files under the run's own temporary names: the files in place
+    // are those of the last finished run, or none.
+    RemoveTemporaryFiles();
+  }
+  m_bWriting = false;
+}
+
+void CNodeRebuild::PlaceRecord(NodeRecord& record, CHugeMemFile& records) {
+  m_pNodeList->IndexRecord(record, m_nNextPos);
+  record.dwRecordPos = m_nNextPos;
+  records.Write(&record, sizeof record);
+  m_nNextPos += kNodeRecordSize;
+  ++m_nRecords;
+}
+
+bool CNodeRebuild::FlushRecords(CHugeMemFile& records) {
+  const uint64_t length = records.GetLength();
+  if (length == 0) return true;
+  const uint32_t count = static_cast<uint32_t>(length / kNodeRecordSize);
+  const bool written = m_file->AppendRecords(records.GetData(), count, kRebuildWriteBlock);
+  if (!written) {
+    SetWriteError(SuffixAfter(m_file->GetError(), kTextUnableToWrite, m_file->GetPath()));
+  }
+  records.SetLength(0);
+  records.Seek(0, platform::SeekFrom::kBegin);
+  return written;
+}
+
+bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
+  CNodeList& list = *m_pNodeList;
+  // An explicit stack instead of recursion: a deep tree costs heap, not
+  // the caller's stack. Each level holds its open search, as a recursive
+  // walk would.
+  struct Level {
+    std::string dir;
+    FINDRECORD find;
+    bool started = false;
+  };
+  std::vector<Level> stack;
+  stack.push_back(Level{directory, {}, false});
+  CHugeMemFile records(CHugeMemFile::kGrowBytes);
+  try {
+    while (!stack.empty()) {
+      Level& level = stack.back();
+      const bool found = level.started
+                             ? FindNext(level.find)
+                             : FindFirst(level.dir + "*.*", kWalkAttributeMask, level.find);
+      level.started = true;
+      if (!found) {
+        // The level's records precede everything after it in the file.
+        if (!FlushRecords(records)) return false;
+        stack.pop_back();
+        continue;
+      }
+      ++m_progress.entriesSeen;
+      const std::string name = level.find.szName;
+      if (name[0] != '.' && (level.find.bAttrib & platform::kAttrDirectory)) {
+        NodeRecord record;
+        if (ReadInstallRecord(level.dir, name, record, !recurse)) {
+          if (!recurse) FixAgentRecord(record, list.m_strComputer, list.m_strServerDir);
+          PlaceRecord(record, records);
+        }
+        if (recurse) {
+          // Written before the subdirectory's records, so every record
+          // lands at the offset it was given.
+          if (!FlushRecords(records)) return false;
+          std::string sub = level.dir + name + "\\";
+          PumpMessages();
+          stack.push_back(Level{std::move(sub), {}, false});
+          continue;
+        }
+      }
+      PumpMessages();
+    }
+  } catch (const platform::FileException& e) {
+    // The memory file could not grow.
+    SetWriteError(CauseSuffix(e));
+    return false;
+  }
+  return true;
+}
+
+bool CNodeRebuild::ReadPeerList(const std::string& path) {
+  CHugeMemFile text(CHugeMemFile::kGrowBytes);
+  if (!text.LoadFromFile(path)) return false;
+  CHugeMemFile records(CHugeMemFile::kGrowBytes);
+  try {
+    NodeInfo info;
+    for (bool more = ReadFirstPeerLine(info, text); more; more = ReadNextPeerLine(info, text)) {
+      ++m_progress.entriesSeen;
+      if (info.wType == 0) return false;
+      NodeRecord record;
+      std::memset(&record, 0, sizeof record);
+      m_pNodeList->InfoToRecord(info, record, nullptr);
+      PlaceRecord(record, records);
+      PumpMessages();
+    }
+  } catch (const platform::FileException& e) {
+    SetWriteError(CauseSuffix(e));
+    return false;
+  }
+  return FlushRecords(records);
+}
+
+bool CNodeRebuild::MoveIntoPlace(const char* from, const char* to) {
+  const platform::WinError error = platform::CurrentEnv().MoveFileEx(
+      Path(from), Path(to), platform::kMoveFileReplaceExisting | platform::kMoveFileWriteThrough);
+  if (error == platform::kErrorSuccess) return true;
+  m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(to)) +
+                            CauseSuffix(platform::CauseFromWinError(error));
+  return false;
+}
+
+bool CNodeRebuild::IndexesWritten() {
+  if (!m_pSpool || !m_pSpool->Failed()) return true;
+  // Said of the index the file was to become.
+  std::string path = m_pSpool->FailedPath();
+  const std::pair<const char*, const char*> names[] = {{kNewNetIndexFileName, kNetIndexFileName},
+                                                       {kNewNameIndexFileName, kNameIndexFileName},
+                                                       {kNewSvrIndexFileName, kSvrIndexFileName},
+                                                       {kNewDirIndexFileName, kDirIndexFileName}};
+  for (const auto& [temporary, inPlace] : names) {
+    if (path == Path(temporary)) path = Path(inPlace);
+  }
+  m_pNodeList->m_strError =
+      FormatWithPath(kTextUnableToWrite, path) + CauseSuffix(m_pSpool->FailedCause());
+  return false;
+}
+
+bool CNodeRebuild::CommitAll() {
+  // The database in place goes aside first: from then until the new one is
+  // in place, an open finds none and rebuilds rather than pairing it with
+  // new indexes.
+  if (Exists(kNodeDbFileName) && !MoveIntoPlace(kNodeDbFileName, kOldNodeDbFileName)) return false;
+  if (!MoveIntoPlace(kNewNetIndexFileName, kNetIndexFileName) ||
+      !MoveIntoPlace(kNewNameIndexFileName, kNameIndexFileName) ||
+      !MoveIntoPlace(kNewSvrIndexFileName, kSvrIndexFileName) ||
+      !MoveIntoPlace(kNewDirIndexFileName, kDirIndexFileName) ||
+      !MoveIntoPlace(kNewNodeDbFileName, kNodeDbFileName)) {
+    return false;
+  }
+  (void)platform::CurrentEnv().DeleteFile(Path(kOldNodeDbFileName));
+  return true;
+}
+
+bool CNodeRebuild::CommitIndexes() {
+  // As above with the first index an open looks for: while it is missing,
+  // an open rebuilds the indexes rather than using a mixed set.
+  if (Exists(kNetIndexFileName) && !MoveIntoPlace(kNetIndexFileName, kOldNetIndexFileName)) {
+    return false;
+  }
+  if (!MoveIntoPlace(kNewNameIndexFileName, kNameIndexFileName) ||
+      !MoveIntoPlace(kNewSvrIndexFileName, kSvrIndexFileName) ||
+      !MoveIntoPlace(kNewDirIndexFileName, kDirIndexFileName) ||
+      !MoveIntoPlace(kNewNetIndexFileName, kNetIndexFileName)) {
+    return false;
+  }
+  (void)platform::CurrentEnv().DeleteFile(Path(kOldNetIndexFileName));
+  return true;
+}
+
+}  // namespace drbatch

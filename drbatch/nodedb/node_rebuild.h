@@ -1,0 +1,155 @@
+// The rebuild of a node database: regenerates "PEER\PLWNODE.DB" and its
+// four hash indexes from what lies below the server directory (the import
+// list PEER.LST, the six agent directories, the server tree), or the four
+// indexes alone from an existing database file.
+//
+// A run never leaves a partial file under a name the node list opens. The
+// new files are written under temporary names in PEER\, synced, and moved
+// into place only when the run has finished: the indexes first and the
+// database file last, each move synced with its directory. Whatever the
+// run replaces is first moved aside, so a crash at any point leaves either
+// the old files or a missing file that makes the next open rebuild. The
+// temporary files of a crashed run are removed by the next one. Runs on one
+// server directory are serialised by a lock file in PEER\ (CRebuildLock).
+//
+// Records are placed from offset 16 in the order their offsets are handed
+// out, and each record's keys are entered in the indexes before it is
+// written, so a key meets only the records written before it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "drbatch/nodedb/node_db_file.h"
+#include "drbatch/nodedb/node_index.h"
+#include "drbatch/nodedb/rebuild_lock.h"
+
+namespace drbatch {
+
+class CHugeMemFile;
+class CIndexSpool;
+class CNodeList;
+
+// Names the run writes before moving them into place, and the names it
+// moves the files it replaces to; all below the server directory.
+constexpr char kNewNodeDbFileName[] = "PEER\\PLWNODE.NEW";
+constexpr char kNewNetIndexFileName[] = "PEER\\NDBNET.NEW";
+constexpr char kNewNameIndexFileName[] = "PEER\\NDBNAME.NEW";
+constexpr char kNewSvrIndexFileName[] = "PEER\\NDBSVR.NEW";
+constexpr char kNewDirIndexFileName[] = "PEER\\NDBDIR.NEW";
+constexpr char kOldNodeDbFileName[] = "PEER\\PLWNODE.OLD";
+constexpr char kOldNetIndexFileName[] = "PEER\\NDBNET.OLD";
+
+// Records are collected in memory and written in blocks of this size.
+constexpr size_t kRebuildWriteBlock = 4096;
+
+// What a run has done so far, for a progress display.
+struct RebuildProgress {
+  uint64_t entriesSeen = 0;     // directory entries and import-list lines looked at
+  uint32_t recordsWritten = 0;  // records given their place in the database
+  bool waiting = false;         // waiting for another process's rebuild
+};
+using RebuildProgressFn = std::function<void(const RebuildProgress&)>;
+
+class CNodeRebuild {
+ public:
+  static constexpr uint32_t kStepRebuildAll = 0x401;
+  static constexpr uint32_t kStepRebuildIndexes = 0x402;
+  static constexpr int kRunFinished = 1;
+  static constexpr int kRunNotFinished = 2;
+
+  explicit CNodeRebuild(bool indexesOnly);
+  virtual ~CNodeRebuild();
+  CNodeRebuild(const CNodeRebuild&) = delete;
+  CNodeRebuild& operator=(const CNodeRebuild&) = delete;
+
+  // Takes the server directory's lock, chooses the first step and runs the
+  // steps; 1 when a step ended the run (successfully or not: Succeeded()
+  // tells), 2 when none did (the lock was not had).
+  int Run();
+  // Chooses the first step; always true.
+  virtual bool Prepare();
+
+  // The step handlers.
+  void RebuildAll();
+  void RebuildIndexes();
+  void SetFinished() { m_bFinished = true; }
+  // Ends a failed run: closes and removes what it wrote, releases the indexes.
+  void Abandon();
+  // A new index over this job's database file in one of the node list's
+  // four pointers, created at `fileName` below the server directory.
+  bool CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName);
+  // Adds the nodes of the subdirectories of `directory` (ending with a
+  // backslash): one level with "WSAGENT.INI" (agent directories), or every
+  // depth with "WSAGENT.IIN" (`recurse`, the server tree).
+  bool WalkDirectory(const std::string& directory, bool recurse);
+  // Adds the nodes of the import list; false when it cannot be used.
+  bool ReadPeerList(const std::string& path);
+  // Reports progress: to the callback when one is set, else to the Env's
+  // message pump.
+  void PumpMessages();
+
+  // ---- beyond the step table ----
+  // Re-decide under the lock what is missing (the open's use): another
+  // process may have rebuilt the files while this one waited.
+  void SetOnlyIfMissing(bool onlyIfMissing) { m_bOnlyIfMissing = onlyIfMissing; }
+  void SetProgress(RebuildProgressFn progress) { m_progressFn = std::move(progress); }
+  // A rebuild asked for by name (a tool's) writes what the open of a local
+  // list would, wherever the component itself lies: node directories of
+  // import-list agents get their agent subdirectory.
+  void ActAsLocal();
+  void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+  // The run finished and its files are in place (or nothing was missing).
+  bool Succeeded() const { return m_bSucceeded; }
+  // Whether the run rebuilt everything (false: the indexes alone, or nothing).
+  bool RebuiltAll() const { return m_bRebuiltAll; }
+  bool UsedPeerList() const { return m_bUsedPeerList; }
+  const RebuildProgress& GetProgress() const { return m_progress; }
+
+  uint32_t m_nState = 0;
+  CNodeList* m_pNodeList = nullptr;
+  uint32_t m_nRecords = 0;
+  uint32_t m_nNextPos = kNodeDbHeaderSize;
+  std::unique_ptr<CNodeDbFile> m_file;
+  bool m_bFinished = false;
+  bool m_bWriting = false;
+  bool m_bPeerList = false;
+  bool m_bIndexesOnly;
+
+ private:
+  bool CreateIndexes(bool temporary);
+  void ReleaseIndexes();
+  // Appends the records collected in `records` to the database file and
+  // empties it; false (with the node list's error text set) on a write error.
+  bool FlushRecords(CHugeMemFile& records);
+  // Gives `record` the next offset, enters its keys and collects it.
+  void PlaceRecord(NodeRecord& record, CHugeMemFile& records);
+  // Starts the database file and the indexes afresh.
+  bool StartFiles();
+  // False with the error text set when a spooled index did not reach the disk.
+  bool IndexesWritten();
+  // Moves the finished files into place; false with the error text set.
+  bool CommitAll();
+  bool CommitIndexes();
+  bool MoveIntoPlace(const char* from, const char* to);
+  void RemoveTemporaryFiles();
+  void RemovePeerList();
+  bool Exists(const std::string& relativeName);
+  std::string Path(const char* relativeName) const;
+  void SetWriteError(const std::string& cause);
+
+  RebuildProgress m_progress;
+  RebuildProgressFn m_progressFn;
+  std::chrono::milliseconds m_lockWait = kRebuildLockWait;
+  CRebuildLock m_lock;
+  CIndexSpool* m_pSpool = nullptr;  // while Run runs the steps
+  bool m_bOnlyIfMissing = false;
+  bool m_bSucceeded = false;
+  bool m_bRebuiltAll = false;
+  bool m_bUsedPeerList = false;
+};
+
+}  // namespace drbatch

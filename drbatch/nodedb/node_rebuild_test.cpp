@@ -1,0 +1,296 @@
+#include "drbatch/nodedb/node_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drbatch/nodedb/node_list.h"
+#include "drbatch/nodedb/rebuild_lock.h"
+#include "drbatch/nodedb/testing/rebuild_test_fixture.h"
+#include "platform/testing/fault_env.h"
+
+namespace drbatch {
+namespace {
+
+using platform::test::FaultEnv;
+using test::MakeRecord;
+using test::ReadFileBytes;
+
+class NodeRebuildTest : public test::RebuildTest {
+ protected:
+  // Opens a local list of the server directory, which rebuilds what is missing.
+  bool OpenList(std::string* error = nullptr) {
+    CNodeList list("C:\\SRV", "PC1", true, 0);
+    const bool opened = list.Open();
+    if (error) *error = list.GetError();
+    return opened;
+  }
+  // What a clean run leaves in PEER\: the five files and the lock file.
+  const std::vector<std::string> kCleanPeer = {"NDBDIR.HSH", "NDBNAME.HSH", "NDBNET.HSH",
+                                               "NDBSVR.HSH", "PLWNODE.DB",  "REBUILD.LCK"};
+};
+
+TEST_F(NodeRebuildTest, EmptyServerDirectoryGivesAnEmptyDatabase) {
+  ASSERT_TRUE(OpenList());
+  const std::vector<uint8_t> db = ReadFileBytes(Db());
+  ASSERT_EQ(db.size(), 16u);
+  EXPECT_EQ(test::GetU32(db, 0), 1u);
+  EXPECT_EQ(test::GetU32(db, 4), 0u);
+  EXPECT_EQ(test::GetU32(db, 8), 16u);
+  EXPECT_EQ(test::GetU32(db, 12), 0u);
+  for (const char* index :
+       {kNetIndexFileName, kNameIndexFileName, kSvrIndexFileName, kDirIndexFileName}) {
+    EXPECT_EQ(ReadFileBytes(ServerDir() + index).size(), kIndexHeaderSize) << index;
+  }
+  EXPECT_EQ(PeerFiles(), kCleanPeer);
+  ExpectConsistent();
+}
+
+TEST_F(NodeRebuildTest, MissingIndexRewritesTheIndexesAndLeavesTheDatabaseAlone) {
+  NodeRecord nameless = MakeRecord("", "NONAME", kNodeServer, "FS2");
+  test::WriteNodeDatabase(ServerDir(), {MakeRecord("ALPHA", "A1"), test::EmptyRecord(), nameless,
+                                        MakeRecord("FS1", "S1", kNodeServer, "FS1")});
+  const std::vector<uint8_t> before = ReadFileBytes(Db());
+  ASSERT_EQ(platform::CurrentEnv().DeleteFile(ServerDir() + kDirIndexFileName),
+            platform::kErrorSuccess);
+  // The stale network index must not survive: it points the nameless
+  // server's key at its record.
+  ASSERT_NE(LookupNet("NONAME"), 0u);
+
+  ASSERT_TRUE(OpenList());
+  EXPECT_EQ(ReadFileBytes(Db()), before);
+  EXPECT_EQ(LookupNet("A1"), 16u);
+  EXPECT_EQ(Lookup(kSvrIndexFileName, kKeyOffsetServer, "FS1"), 16u + 3 * 640);
+  EXPECT_EQ(LookupNet("NONAME"), 0u);  // name byte 0: not indexed
+  EXPECT_EQ(PeerFiles(), kCleanPeer);
+  ExpectConsistent();
+}
+
+TEST_F(NodeRebuildTest, RecordCountZeroFinishesAtOnceAndKeepsTheImportList) {
+  // Whatever lies in the record area, a count of 0 means no nodes.
+  std::vector<uint8_t> image = test::BuildDbImage({MakeRecord("GHOST", "G1")});
+  test::PutU32(image, 4, 0);
+  test::WriteFileBytes(Db(), image);
+  PeerList("PC1,N1,SRV,C:\\P,256\n");
+  ASSERT_TRUE(OpenList());
+  EXPECT_EQ(ReadFileBytes(Db()), image);
+  for (const char* index :
+       {kNetIndexFileName, kNameIndexFileName, kSvrIndexFileName, kDirIndexFileName}) {
+    EXPECT_EQ(ReadFileBytes(ServerDir() + index).size(), kIndexHeaderSize) << index;
+  }
+  EXPECT_TRUE(Exists("PEER.LST"));
+}
+
+TEST_F(NodeRebuildTest, ImportListGivesRecordsInLineOrderAndIsRemoved) {
+  PeerList("PC1,N1,SRV,C:\\P,256\r\nPC2,N2,SRV,C:\\P,320\nPC3,N3,SRV,C:\\P,8\n");
+  ASSERT_TRUE(OpenList());
+  const std::vector<NodeRecord> records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  const uint32_t expected[] = {16, 656, 1296};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(records[k].dwRecordPos, expected[k]);
+    EXPECT_EQ(LookupNet("N" + std::to_string(k + 1)), expected[k]);
+  }
+  EXPECT_EQ(records[1].dwNodeFlags, kNodeWindowsAgent | kNodeWinNT);
+  EXPECT_EQ(records[2].dwNodeFlags, kNodeBranchAgent);
+  EXPECT_FALSE(Exists("PEER.LST"));
+  ExpectConsistent();
+}
+
+// An import list that proves unusable part-way leaves no trace: the agent
+// directories are walked into fresh files from offset 16.
+TEST_F(NodeRebuildTest, UnusableImportListFallsBackToTheAgentDirectories) {
+  const struct {
+    const char* what;
+    const char* list;
+    size_t records;
+  } cases[] = {
+      {"type number 0 on the second line", "PC1,N1,S,D,256\nPC2,N2,S,D,0\nPC3,N3,S,D,256\n", 1},
+      {"four fields on the second line", "PC1,N1,S,D,256\nPC2,N2,S,D\n", 1},
+      {"a short line in the middle is skipped", "PC1,N1,S,D,256\nPC2,N2\nPC3,N3,S,D,256\n", 2},
+  };
+  Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {kNodeDbFileName, kNetIndexFileName}) {
+      (void)platform::CurrentEnv().DeleteFile(ServerDir() + name);
+    }
+    PeerList(c.list);
+    ASSERT_TRUE(OpenList());
+    const std::vector<NodeRecord> records = Records();
+    ASSERT_EQ(records.size(), c.records);
+    if (c.records == 1) {
+      EXPECT_STREQ(records[0].szNetworkName, "A1");
+      EXPECT_EQ(LookupNet("N1"), 0u);
+    } else {
+      EXPECT_STREQ(records[1].szNetworkName, "N3");
+    }
+    EXPECT_EQ(records[0].dwRecordPos, 16u);
+    EXPECT_FALSE(Exists("PEER.LST"));
+    ExpectConsistent();
+  }
+}
+
+TEST_F(NodeRebuildTest, ServerTreeNodesAtEveryDepthAreFoundThroughTheIndexes) {
+  test::WriteServerNode(LinuxServerDir(), "SRV1", test::ServerIin("FS1", "SERVER-1", "S1"));
+  test::WriteServerNode(LinuxServerDir(), "SRV1/APPS",
+                        test::DirectoryIin("\\\\FS1\\APPS", "", "D1"));
+  // A directory that is no node still has its subdirectories searched.
+  test::WriteServerNode(LinuxServerDir(), "SRV1/DATA/DEEP/TOOLS",
+                        test::DirectoryIin("\\\\FS1\\TOOLS", "", "D2"));
+  Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
+  ASSERT_TRUE(OpenList());
+  const std::vector<NodeRecord> records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  for (size_t k = 0; k < records.size(); ++k) {
+    EXPECT_EQ(records[k].dwRecordPos, 16 + 640 * k);
+    EXPECT_EQ(LookupNet(records[k].szNetworkName), records[k].dwRecordPos)
+        << records[k].szNetworkName;
+  }
+  EXPECT_STREQ(records[1].szNetworkName, "S1");  // agents first, then the tree depth first
+  EXPECT_EQ(Lookup(kSvrIndexFileName, kKeyOffsetServer, "FS1"), 656u);
+  EXPECT_EQ(Lookup(kDirIndexFileName, kKeyOffsetServer, "\\\\FS1\\TOOLS"), records[3].dwRecordPos);
+  ExpectConsistent();
+}
+
+TEST_F(NodeRebuildTest, DuplicateNamesFindTheRecordThePlacementOrderGives) {
+  // In one agent directory the first record is still in memory when the
+  // second is indexed: both are entered, and the name finds the first.
+  Agent("WINAGENT", "A0000001", "TWIN", "A1");
+  Agent("WINAGENT", "A0000002", "TWIN", "A2");
+  // In two agent directories the first is in the file already, so the
+  // second one's entry replaces it.
+  Agent("WINAGENT", "A0000003", "SHARED", "A3");
+  Agent("WINUSER", "U0000001", "SHARED", "U1");
+  ASSERT_TRUE(OpenList());
+  const std::vector<NodeRecord> records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  std::map<std::string, uint32_t> at;
+  for (const NodeRecord& r : records) at[r.szNetworkName] = r.dwRecordPos;
+  EXPECT_EQ(LookupName("TWIN"), std::min(at["A1"], at["A2"]));
+  EXPECT_EQ(LookupName("SHARED"), at["U1"]);
+  EXPECT_EQ(LookupNet("A3"), at["A3"]);
+  ExpectConsistent();
+}
+
+// A disk that fills up while the records or an index are written.
+TEST_F(NodeRebuildTest, FullDiskFailsTheOpenAndLeavesNoDatabase) {
+  for (int k = 1; k <= 12; ++k) {
+    char dir[16];
+    std::snprintf(dir, sizeof dir, "A%07d", k);
+    Agent("WINAGENT", dir, std::string("PC-") + dir, dir);
+  }
+  const struct {
+    const char* file;
+    uint64_t okBytes;
+    const char* error;
+  } cases[] = {
+      {kNewNodeDbFileName, 4 + 640,
+       "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)"},
+      {kNewNameIndexFileName, 100,
+       "Unable to write to 'C:\\SRV\\PEER\\NDBNAME.HSH'. (The disk is full.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      FaultEnv faults(platform::CurrentEnv());
+      platform::ScopedEnv scoped(faults);
+      faults.FailWrites(ServerDir() + c.file, platform::kCauseDiskFull, c.okBytes);
+      std::string error;
+      EXPECT_FALSE(OpenList(&error));
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_FALSE(Exists(kNodeDbFileName));
+    EXPECT_EQ(PeerFiles(), std::vector<std::string>{"REBUILD.LCK"});
+  }
+  ASSERT_TRUE(OpenList());
+  EXPECT_EQ(Records().size(), 12u);
+  ExpectConsistent();
+}
+
+// The command's run: the files in place are replaced only by a finished
+// run; a failed one leaves them as they were.
+TEST_F(NodeRebuildTest, OnDemandRunReplacesTheFilesOnlyWhenItFinished) {
+  test::WriteNodeDatabase(ServerDir(), {MakeRecord("OLD", "OLD1")});
+  const std::vector<uint8_t> before = ReadFileBytes(Db());
+  Agent("WINAGENT", "A0000001", "NEW-1", "N1");
+  Agent("MACAGENT", "M0000001", "NEW-2", "N2");
+  // Leftovers of a crashed run.
+  for (const char* name : {kNewNodeDbFileName, kNewNetIndexFileName, kOldNodeDbFileName}) {
+    test::WriteFileBytes(ServerDir() + name, {1, 2, 3});
+  }
+  CNodeList list("C:\\SRV", "PC1", true, 0);
+  {
+    FaultEnv faults(platform::CurrentEnv());
+    platform::ScopedEnv scoped(faults);
+    faults.FailWrites(ServerDir() + kNewNodeDbFileName, platform::kCauseHardIO, 100);
+    CNodeRebuild job(false);
+    job.m_pNodeList = &list;
+    EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
+    EXPECT_FALSE(job.Succeeded());
+    EXPECT_EQ(list.GetError(),
+              "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (There was a hardware error.)");
+  }
+  EXPECT_EQ(ReadFileBytes(Db()), before);
+  EXPECT_EQ(PeerFiles(), kCleanPeer);
+
+  std::vector<RebuildProgress> seen;
+  CNodeRebuild job(false);
+  job.m_pNodeList = &list;
+  job.SetProgress([&](const RebuildProgress& p) { seen.push_back(p); });
+  EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
+  EXPECT_TRUE(job.Succeeded()) << list.GetError();
+  EXPECT_EQ(PeerFiles(), kCleanPeer);
+  const std::vector<NodeRecord> records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(LookupNet("OLD1"), 0u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().recordsWritten, 2u);
+  EXPECT_GE(seen.back().entriesSeen, 2u);
+  for (size_t k = 1; k < seen.size(); ++k) EXPECT_GE(seen[k].entriesSeen, seen[k - 1].entriesSeen);
+  ExpectConsistent();
+}
+
+// Two processes opening one server directory: the second waits for the
+// first's lock, then finds the files it wrote and rebuilds nothing.
+TEST_F(NodeRebuildTest, SecondRunWaitsForTheLockAndUsesTheFirstRunsFiles) {
+  CNodeList list("C:\\SRV", "PC1", true, 0);
+  auto holder = std::make_unique<CRebuildLock>();
+  ASSERT_TRUE(holder->Acquire(ServerDir(), std::chrono::milliseconds(0)));
+
+  CNodeRebuild timedOut(false);
+  timedOut.m_pNodeList = &list;
+  timedOut.SetOnlyIfMissing(true);
+  timedOut.SetLockWait(std::chrono::milliseconds(100));
+  EXPECT_EQ(timedOut.Run(), CNodeRebuild::kRunNotFinished);
+  EXPECT_EQ(list.GetError(),
+            "Another process is rebuilding the node database; its lock "
+            "'C:\\SRV\\PEER\\REBUILD.LCK' was still held after 0.1 seconds.");
+
+  test::WriteNodeDatabase(ServerDir(), {MakeRecord("FIRST", "F1")});
+  const std::vector<uint8_t> written = ReadFileBytes(Db());
+  Agent("WINAGENT", "A0000001", "OTHER", "O1");
+  CNodeRebuild waiting(false);
+  waiting.m_pNodeList = &list;
+  waiting.SetOnlyIfMissing(true);
+  bool sawWaiting = false;
+  waiting.SetProgress([&](const RebuildProgress& p) {
+    // The first process finishes while this one waits.
+    sawWaiting |= p.waiting;
+    holder.reset();
+  });
+  EXPECT_EQ(waiting.Run(), CNodeRebuild::kRunFinished);
+  EXPECT_TRUE(waiting.Succeeded());
+  EXPECT_TRUE(sawWaiting);
+  EXPECT_EQ(ReadFileBytes(Db()), written);
+}
+
+}  // namespace
+}  // namespace drbatch
