@@ -124,7 +124,7 @@ TEST_F(NodeDbFaultTest, LookupFailsInsideAndRestoresThePosition) {
     const char* name;
     bool onIndex;  // the fault hits the slot read rather than the record read
     bool error;
-    const char* errorText;  // "" when the lookup just finds nothing
+    const char* errorText;   // "" when the lookup just finds nothing
     NodeReadStatus keyRead;  // how the key check's record read went
   } cases[] = {
       {"record read short", false, false, "", NodeReadStatus::kShortRead},

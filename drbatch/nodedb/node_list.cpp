@@ -384,9 +384,9 @@ void CNodeList::RelocatePath(char* nodeDir) {
   const size_t prefix = m_strProductDir.size();
   // Stored directories usually spell the product directory as the server
   // does, so the bytes are compared before the letter case is folded.
-  if (length >= prefix && (std::memcmp(nodeDir, m_strProductDir.data(), prefix) == 0 ||
-                           platform::EqualsNoCase1252(std::string_view(nodeDir, prefix),
-                                                      m_strProductDir))) {
+  if (length >= prefix &&
+      (std::memcmp(nodeDir, m_strProductDir.data(), prefix) == 0 ||
+       platform::EqualsNoCase1252(std::string_view(nodeDir, prefix), m_strProductDir))) {
     const size_t serverLength = m_strServerDir.size();
     if (serverLength + (length - prefix) >= kFieldSize) {
       // Cut short it would name another directory.

@@ -18,8 +18,7 @@ namespace {
 // files (append mode, pipes, devices) use the descriptor's own offset.
 class LinuxFile : public File {
  public:
-  LinuxFile(int fd, std::string path, bool canRead, bool canWrite, bool positional,
-            uint64_t length)
+  LinuxFile(int fd, std::string path, bool canRead, bool canWrite, bool positional, uint64_t length)
       : fd_(fd),
         path_(std::move(path)),
         canRead_(canRead),
