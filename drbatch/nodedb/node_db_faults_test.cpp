@@ -124,11 +124,12 @@ TEST_F(NodeDbFaultTest, LookupFailsInsideAndRestoresThePosition) {
     const char* name;
     bool onIndex;  // the fault hits the slot read rather than the record read
     bool error;
-    const char* errorText;  // "" when the lookup just finds nothing
+    const char* errorText;   // "" when the lookup just finds nothing
+    NodeReadStatus keyRead;  // how the key check's record read went
   } cases[] = {
-      {"record read short", false, false, ""},
-      {"record read error", false, true, "There was a hardware error."},
-      {"slot read error", true, true, "There was a hardware error."},
+      {"record read short", false, false, "", NodeReadStatus::kShortRead},
+      {"record read error", false, true, "There was a hardware error.", NodeReadStatus::kFileError},
+      {"slot read error", true, true, "There was a hardware error.", NodeReadStatus::kRecord},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,12 +149,16 @@ TEST_F(NodeDbFaultTest, LookupFailsInsideAndRestoresThePosition) {
     } else {
       EXPECT_EQ(index_->GetError(), "");
     }
+    EXPECT_EQ(index_->GetKeyReadStatus(), c.keyRead);
+    EXPECT_EQ(index_->GetKeyReadCause(),
+              c.keyRead == NodeReadStatus::kFileError ? platform::kCauseHardIO : 0);
     EXPECT_EQ(db_->GetFile()->GetPosition(), 4321u);
   }
   faults_->Reset();
   uint32_t pos = 0;
   EXPECT_TRUE(index_->Lookup("n7", pos));
   EXPECT_EQ(pos, positions_[7]);
+  EXPECT_EQ(index_->GetKeyReadStatus(), NodeReadStatus::kRecord);
 }
 
 TEST_F(NodeDbFaultTest, InsertFailsOnAFullDisk) {

@@ -21,7 +21,18 @@ CNodeDbFile::CNodeDbFile(std::string path) : m_strPath(std::move(path)) {}
 
 CNodeDbFile::~CNodeDbFile() { Close(); }
 
-void CNodeDbFile::Fail(const char* format) { m_strError = FormatWithPath(format, m_strPath); }
+void CNodeDbFile::Fail(const char* format) {
+  m_strError = FormatWithPath(format, m_strPath);
+  m_bScanTextSet = false;
+}
+
+void CNodeDbFile::FailScan() {
+  // A scan step sets its text once for every record it delivers; it is
+  // formatted again only after something else replaced it.
+  if (m_bScanTextSet) return;
+  Fail(kTextUnableToReadSource);
+  m_bScanTextSet = true;
+}
 
 bool CNodeDbFile::OpenWithFlags(unsigned flags, bool writeMode) {
   Close();
@@ -181,7 +192,7 @@ NodeReadStatus CNodeDbFile::ReadFirstRecord(NodeRecord& record, NodeCursor& curs
   if (!m_pFile) return NodeReadStatus::kNotOpen;
   // A count of 0 means no nodes, whatever the record area holds.
   if (dwRecordCount == 0) return NodeReadStatus::kEnd;
-  Fail(kTextUnableToReadSource);
+  FailScan();
   cursor.dwPos = kNodeDbHeaderSize;
   cursor.pBuffer = std::make_unique<uint8_t[]>(kScanBufferSize);
   cursor.nRecords = 0;
@@ -190,7 +201,12 @@ NodeReadStatus CNodeDbFile::ReadFirstRecord(NodeRecord& record, NodeCursor& curs
 }
 
 NodeReadStatus CNodeDbFile::ReadNextRecord(NodeRecord& record, NodeCursor& cursor) {
-  std::memset(&record, 0, sizeof record);
+  // A record read from the buffer replaces every byte; a caller left
+  // without one gets zeros, so they are written only then.
+  const bool inBlock = m_pFile && cursor.pBuffer && cursor.nRecords <= kRecordsPerBlock &&
+                       cursor.nIndex < cursor.nRecords;
+  if (!inBlock) std::memset(&record, 0, sizeof record);
+  record.szNodeName[0] = 0;
   if (!m_pFile || !cursor.pBuffer) return NodeReadStatus::kNotOpen;
   if (cursor.nRecords > kRecordsPerBlock || cursor.nIndex > cursor.nRecords) {
     cursor.pBuffer.reset();
@@ -200,7 +216,7 @@ NodeReadStatus CNodeDbFile::ReadNextRecord(NodeRecord& record, NodeCursor& curso
     cursor.pBuffer.reset();
     return NodeReadStatus::kEnd;
   }
-  Fail(kTextUnableToReadSource);
+  FailScan();
   return ScanLoop(record, cursor);
 }
 
@@ -238,6 +254,7 @@ NodeReadStatus CNodeDbFile::ScanLoop(NodeRecord& record, NodeCursor& cursor) {
     }
   } catch (const FileException& e) {
     m_strError += CauseSuffix(e);
+    m_bScanTextSet = false;
     cursor.pBuffer.reset();
     std::memset(&record, 0, sizeof record);
     return NodeReadStatus::kFileError;

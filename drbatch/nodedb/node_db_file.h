@@ -92,9 +92,11 @@ class CNodeDbFile {
   bool OpenWithFlags(unsigned flags, bool writeMode);
   NodeReadStatus ScanLoop(NodeRecord& record, NodeCursor& cursor);
   void Fail(const char* format);
+  void FailScan();
 
   std::string m_strPath;
   std::string m_strError;
+  bool m_bScanTextSet = false;  // m_strError holds the scan's own text, no suffix
   uint64_t m_errorOffset = 0;
   std::unique_ptr<platform::File> m_pFile;
   bool m_bWriteMode = false;

@@ -107,6 +107,7 @@ bool CNodeIndex::Create(const std::string& path) {
     return false;
   }
   m_dwEntries = 0;
+  m_nSlotCount = 0;
   m_bOpen = true;
   m_bWritable = true;
   return true;
@@ -169,6 +170,7 @@ bool CNodeIndex::Open(const std::string& path, bool forWriting) {
         } else {
           m_dwBuckets = buckets;
           m_dwEntries = entries;
+          m_nSlotCount = slotBytes / kIndexSlotSize;
         }
       }
     }
@@ -192,7 +194,8 @@ uint64_t CNodeIndex::SlotCountOrThrow() const {
 uint64_t CNodeIndex::GetSlotCount() {
   if (!m_pFile) return 0;
   try {
-    return SlotCountOrThrow();
+    m_nSlotCount = SlotCountOrThrow();
+    return m_nSlotCount;
   } catch (const FileException& e) {
     m_strError = ErrorText(e);
     return 0;
@@ -219,14 +222,26 @@ bool CNodeIndex::ReadSlots(uint32_t first, uint32_t count, std::vector<IndexSlot
   return true;
 }
 
-bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key) {
+bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& record) {
   platform::File* file = m_pRecordFile ? m_pRecordFile->GetFile() : nullptr;
   // A slot may point anywhere; only whole records of the record area are
   // read, and anything else is a slot that does not match.
   if (!file || !m_pRecordFile->IsRecordPosition(recordPos)) return false;
-  NodeRecord record;
-  file->Seek(recordPos, SeekFrom::kBegin);
-  if (file->Read(&record, sizeof record) != sizeof record) return false;
+  size_t got = 0;
+  try {
+    file->Seek(recordPos, SeekFrom::kBegin);
+    got = file->Read(&record, sizeof record);
+  } catch (const FileException& e) {
+    if (m_keyReadStatus == NodeReadStatus::kRecord) {
+      m_keyReadStatus = NodeReadStatus::kFileError;
+      m_nKeyReadCause = e.cause();
+    }
+    throw;
+  }
+  if (got != sizeof record) {
+    if (m_keyReadStatus == NodeReadStatus::kRecord) m_keyReadStatus = NodeReadStatus::kShortRead;
+    return false;
+  }
   const char* field = reinterpret_cast<const char*>(&record) + m_nKeyOffset;
   const size_t length = strnlen(field, m_nRecordSize - m_nKeyOffset);
   return platform::EqualsNoCase1252(std::string_view(field, length), key);
@@ -235,19 +250,21 @@ bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key) {
 bool CNodeIndex::RecordHasKey(uint32_t recordPos, std::string_view key) {
   try {
     RecordPositionKeeper keeper(m_pRecordFile);
-    return KeyMatches(recordPos, key);
+    NodeRecord record;
+    return KeyMatches(recordPos, key, record);
   } catch (const FileException& e) {
     m_strError = ErrorText(e);
     return false;
   }
 }
 
-// Visits the slots from `start` to the end of the file, then from 0 to
-// start - 1, reading blocks of 1000 slots. Returns the slot the visitor
-// took, or -1 when it stopped or every slot was passed over.
+// Visits the slots (each with its number) from `start` to the end of the
+// file, then from 0 to start - 1, reading blocks of 1000 slots. Returns the
+// slot the visitor took, or -1 when it stopped or every slot was passed over.
 template <typename Visit>
 int64_t CNodeIndex::Probe(uint32_t start, uint64_t slotCount, Visit&& visit) {
-  std::vector<IndexSlot> block(kSlotsPerBlock);
+  std::vector<IndexSlot>& block = m_slotBlock;
+  block.resize(kSlotsPerBlock);
   auto pass = [&](uint64_t from, uint64_t to) -> std::pair<bool, int64_t> {
     uint64_t slot = from;
     while (slot < to) {
@@ -258,7 +275,7 @@ int64_t CNodeIndex::Probe(uint32_t start, uint64_t slotCount, Visit&& visit) {
       const size_t got = m_pFile->Read(block.data(), want * kIndexSlotSize) / kIndexSlotSize;
       if (got == 0) break;
       for (size_t i = 0; i < got; ++i, ++slot) {
-        switch (visit(block[i])) {
+        switch (visit(block[i], slot)) {
           case ProbeStep::kTake: return {true, static_cast<int64_t>(slot)};
           case ProbeStep::kStop: return {true, -1};
           case ProbeStep::kNext: break;
@@ -289,6 +306,7 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
   try {
     RecordPositionKeeper keeper(m_pRecordFile);
     uint64_t slotCount = SlotCountOrThrow();
+    m_nSlotCount = slotCount;
     if (slotCount < uint64_t{start} + 1) {
       // Grow lazily: zero slots up to and including the start bucket.
       static const std::vector<uint8_t> zeros(kSlotsPerBlock * kIndexSlotSize, 0);
@@ -300,11 +318,14 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
         missing -= chunk;
       }
       slotCount = uint64_t{start} + 1;
+      m_nSlotCount = slotCount;
     }
-    const int64_t taken = Probe(start, slotCount, [&](const IndexSlot& slot) {
+    NodeRecord record;
+    const int64_t taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t) {
       if (slot.dwRecordPos == kSlotUnused || slot.dwRecordPos == kSlotRemoved)
         return ProbeStep::kTake;
-      if (slot.dwCheck == hash.check && KeyMatches(slot.dwRecordPos, key)) return ProbeStep::kTake;
+      if (slot.dwCheck == hash.check && KeyMatches(slot.dwRecordPos, key, record))
+        return ProbeStep::kTake;
       return ProbeStep::kNext;
     });
     if (taken < 0) {
@@ -322,8 +343,10 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
   return true;
 }
 
-bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos) {
+bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* record) {
   m_strError.clear();
+  m_keyReadStatus = NodeReadStatus::kRecord;
+  m_nKeyReadCause = 0;
   if (!IsOpen()) {
     m_strError = "index not open";
     return false;
@@ -333,19 +356,38 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos) {
   const uint32_t start = StartBucket(hash, m_dwBuckets);
   try {
     RecordPositionKeeper keeper(m_pRecordFile);
-    const uint64_t slotCount = SlotCountOrThrow();
-    if (slotCount < uint64_t{start} + 1) return false;
-    uint32_t found = 0;
-    Probe(start, slotCount, [&](const IndexSlot& slot) {
-      if (slot.dwRecordPos == kSlotUnused) return ProbeStep::kStop;
-      if (slot.dwRecordPos == kSlotRemoved) return ProbeStep::kNext;
-      if (slot.dwCheck == hash.check && KeyMatches(slot.dwRecordPos, key)) {
-        found = slot.dwRecordPos;
+    uint64_t slotCount = m_nSlotCount;
+    bool measured = false;
+    auto measure = [&] {
+      measured = true;
+      const uint64_t now = SlotCountOrThrow();
+      const bool changed = now != slotCount;
+      slotCount = m_nSlotCount = now;
+      return changed;
+    };
+    if (slotCount < uint64_t{start} + 1) measure();
+    NodeRecord checked;
+    for (;;) {
+      if (slotCount < uint64_t{start} + 1) return false;
+      uint32_t found = 0;
+      bool stoppedInFirstPass = false;
+      Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
+        if (slot.dwRecordPos == kSlotRemoved) return ProbeStep::kNext;
+        const bool match = slot.dwRecordPos != kSlotUnused && slot.dwCheck == hash.check &&
+                           KeyMatches(slot.dwRecordPos, key, checked);
+        if (slot.dwRecordPos != kSlotUnused && !match) return ProbeStep::kNext;
+        if (match) found = slot.dwRecordPos;
+        stoppedInFirstPass = number >= start;
         return ProbeStep::kStop;
-      }
-      return ProbeStep::kNext;
-    });
-    recordPos = found;
+      });
+      recordPos = found;
+      // A probe that reached the end of the slots as last measured depends
+      // on the file's length: when that has changed, it runs again.
+      if (stoppedInFirstPass || measured || !measure()) break;
+      m_keyReadStatus = NodeReadStatus::kRecord;
+      m_nKeyReadCause = 0;
+    }
+    if (recordPos != 0 && record) std::memcpy(record, &checked, sizeof checked);
   } catch (const FileException& e) {
     m_strError = ErrorText(e);
     recordPos = 0;

@@ -17,13 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "drbatch/nodedb/node_db_file.h"
 #include "drbatch/nodedb/node_key_hash.h"
 #include "drbatch/nodedb/node_record.h"
 #include "platform/file.h"
 
 namespace drbatch {
-
-class CNodeDbFile;
 
 // File names below the server directory.
 constexpr const char* kNodeDbFileName = "PEER\\PLWNODE.DB";
@@ -87,8 +86,15 @@ class CNodeIndex {
   // overwritten. Fails when the index is not writable or has no free slot.
   bool Insert(std::string_view key, uint32_t recordPos);
   // True when the key is indexed; `recordPos` becomes its record position,
-  // or 0 (left untouched when the index is not open).
-  bool Lookup(std::string_view key, uint32_t& recordPos);
+  // or 0 (left untouched when the index is not open). With `record`, a
+  // found key's record is copied there as its key check read it, so the
+  // caller need not read it again.
+  bool Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* record = nullptr);
+  // How the record reads of the last lookup's key checks went: kRecord when
+  // none failed, otherwise the first failure, kShortRead or kFileError
+  // (with GetKeyReadCause the file exception's cause).
+  NodeReadStatus GetKeyReadStatus() const { return m_keyReadStatus; }
+  int GetKeyReadCause() const { return m_nKeyReadCause; }
 
   bool IsOpen() const { return m_bOpen; }
   bool IsWritable() const { return m_bOpen && m_bWritable; }
@@ -114,13 +120,20 @@ class CNodeIndex {
   enum class ProbeStep { kNext, kTake, kStop };
   template <typename Visit>
   int64_t Probe(uint32_t start, uint64_t slotCount, Visit&& visit);
-  bool KeyMatches(uint32_t recordPos, std::string_view key);
+  bool KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& record);
   uint64_t SlotCountOrThrow() const;
   void CloseFile();
 
   uint32_t m_dwBuckets;
   uint32_t m_dwEntries = 0;
   uint32_t m_nSlotSize = kIndexSlotSize;
+  // Slots the file held when last measured. A lookup trusts it while its
+  // probe stops inside it and measures again otherwise, so that a file
+  // grown or cut by another process is still probed as it is now.
+  uint64_t m_nSlotCount = 0;
+  std::vector<IndexSlot> m_slotBlock;  // the probe's read buffer, kept between lookups
+  NodeReadStatus m_keyReadStatus = NodeReadStatus::kRecord;
+  int m_nKeyReadCause = 0;
   bool m_bOpen = false;
   bool m_bWritable = false;
   std::string m_strPath;

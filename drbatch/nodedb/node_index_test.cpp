@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +221,51 @@ TEST_F(NodeIndexTest, LookupsDoNotDisturbAnEnumeration) {
     ++seen;
   }
   EXPECT_EQ(seen, 20);
+}
+
+TEST_F(NodeIndexTest, LookupHandsOverTheRecordItsKeyCheckRead) {
+  WriteDb({MakeRecord("Alpha", "abc"), MakeRecord("Beta", "xyz")});
+  auto index = NewIndex();
+  ASSERT_TRUE(index->Create(IndexPath()));
+  ASSERT_TRUE(index->Insert("abc", Pos(0)));
+  ASSERT_TRUE(index->Insert("xyz", Pos(1)));
+  NodeRecord record = MakeRecord("untouched", "u");
+  uint32_t pos = 0;
+  ASSERT_TRUE(index->Lookup("XYZ", pos, &record));
+  EXPECT_EQ(pos, Pos(1));
+  EXPECT_STREQ(record.szNodeName, "Beta");
+  EXPECT_EQ(index->GetKeyReadStatus(), NodeReadStatus::kRecord);
+  EXPECT_FALSE(index->Lookup("nothing", pos, &record));
+  EXPECT_STREQ(record.szNodeName, "Beta") << "a key not found leaves the record alone";
+}
+
+// A reader measures the index when it opens and probes that many slots
+// while its probes end inside them; a writer at work beside it grows the
+// file, or another process cuts it, and the reader sees the file as it is.
+TEST_F(NodeIndexTest, AReaderProbesTheIndexAsItIsNow) {
+  constexpr uint32_t kBuckets = 8;
+  const auto keys = KeysInBucket(3, kBuckets, 2);
+  const auto high = KeysInBucket(6, kBuckets, 1);
+  const auto fresh = KeysInBucket(1, kBuckets, 1);
+  WriteDb({MakeRecord("A", keys[0]), MakeRecord("B", keys[1]), MakeRecord("H", high[0]),
+           MakeRecord("F", fresh[0])});
+  auto writer = NewIndex(kBuckets);
+  ASSERT_TRUE(writer->Create(IndexPath()));
+  auto reader = NewIndex(kBuckets);
+  ASSERT_TRUE(reader->Open(IndexPath(), false)) << reader->GetError();
+  ASSERT_TRUE(writer->Insert(fresh[0], Pos(3)));  // slots 0-1
+  EXPECT_EQ(LookupPos(*reader, fresh[0]), Pos(3)) << "the start bucket lay beyond the slots";
+
+  ASSERT_TRUE(writer->Insert(keys[0], Pos(0)));  // slot 3, 4 slots
+  EXPECT_EQ(LookupPos(*reader, keys[0]), Pos(0));
+  ASSERT_TRUE(writer->Insert(high[0], Pos(2)));  // slot 6, 7 slots
+  ASSERT_TRUE(writer->Insert(keys[1], Pos(1)));  // slot 4
+  EXPECT_EQ(LookupPos(*reader, keys[1]), Pos(1)) << "the probe ran past the slots it knew of";
+
+  std::filesystem::resize_file(machine_.Linux(IndexPath()), SlotOffset(2));
+  EXPECT_EQ(LookupPos(*reader, keys[0]), 0u) << "the start bucket is no longer in the file";
+  EXPECT_EQ(LookupPos(*reader, fresh[0]), Pos(3));
+  EXPECT_TRUE(reader->GetError().empty()) << reader->GetError();
 }
 
 struct OpenCase {

@@ -100,6 +100,8 @@ CNodeList::CNodeList(const std::string& serverDir, const std::string& computerNa
   if (ModuleDirectory() != m_strServerDir) m_dwOptions |= kNodeListNotLocal;
 
   m_strDbPath = m_strServerDir + kNodeDbFileName;
+  // Every lookup sets this text before its read; it is formatted once.
+  m_strReadError = FormatWithPath(kTextUnableToReadSource, m_strDbPath);
 }
 
 CNodeList::~CNodeList() {
@@ -240,11 +242,12 @@ bool CNodeList::OpenIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset
 }
 
 uint32_t CNodeList::LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t /*keyOffset*/,
-                                const char* /*fileName*/, std::string_view key) {
+                                const char* /*fileName*/, std::string_view key,
+                                NodeRecord* record) {
   m_strError.clear();
   if (!index) return 0;
   uint32_t position = 0;
-  if (!index->Lookup(key, position)) return 0;
+  if (!index->Lookup(key, position, record)) return 0;
   return position;
 }
 
@@ -283,21 +286,25 @@ void CNodeList::PostProcess(NodeRecord& record) {
 
 bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& networkName) {
   if (!m_bOpen || !m_pFile) return false;
+  // The index reads the record to check its key and hands it over: that
+  // read is the lookup's record read, and its failure is reported as one.
   const uint32_t position =
-      LookupIndex(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName, networkName);
-  if (position == 0) return false;
-  m_strError = FormatWithPath(kTextUnableToReadSource, m_strDbPath);
-  switch (m_pFile->ReadRecordAt(position, record)) {
-    case NodeReadStatus::kRecord: PostProcess(record); return true;
-    case NodeReadStatus::kFileError:
-      m_strError = m_pFile->GetError();
+      LookupIndex(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName, networkName, &record);
+  if (position == 0) {
+    const NodeReadStatus status =
+        m_pNetIndex ? m_pNetIndex->GetKeyReadStatus() : NodeReadStatus::kRecord;
+    if (status == NodeReadStatus::kFileError) {
+      m_strError = m_strReadError + CauseSuffix(m_pNetIndex->GetKeyReadCause());
       LogLine(kLogPointLookupError, m_strError);
-      return false;
-    case NodeReadStatus::kNotOpen: return false;
-    default:  // short, or a position that is not a whole record of the file
+    } else if (status == NodeReadStatus::kShortRead) {
+      m_strError = m_strReadError;
       LogLine(kLogPointLookupShort, m_strError);
-      return false;
+    }
+    return false;
   }
+  m_strError = m_strReadError;
+  PostProcess(record);
+  return true;
 }
 
 bool CNodeList::FinishScanStep(NodeReadStatus status, NodeRecord& record, int shortPoint,
@@ -375,8 +382,11 @@ void CNodeList::RelocatePath(char* nodeDir) {
   const size_t length = strnlen(nodeDir, kFieldSize - 1);
   nodeDir[length] = 0;
   const size_t prefix = m_strProductDir.size();
+  // Stored directories usually spell the product directory as the server
+  // does, so the bytes are compared before the letter case is folded.
   if (length >= prefix &&
-      platform::EqualsNoCase1252(std::string_view(nodeDir, prefix), m_strProductDir)) {
+      (std::memcmp(nodeDir, m_strProductDir.data(), prefix) == 0 ||
+       platform::EqualsNoCase1252(std::string_view(nodeDir, prefix), m_strProductDir))) {
     const size_t serverLength = m_strServerDir.size();
     if (serverLength + (length - prefix) >= kFieldSize) {
       // Cut short it would name another directory.

@@ -89,9 +89,10 @@ class CNodeList {
   void RelocatePath(char* nodeDir);
   bool OpenIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
                  bool readOnly);
-  // The record position of the key, 0 when it is not indexed.
+  // The record position of the key, 0 when it is not indexed; with
+  // `record`, a found key's record as the index's key check read it.
   uint32_t LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
-                       std::string_view key);
+                       std::string_view key, NodeRecord* record = nullptr);
   bool InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
                       std::string_view key, uint32_t position);
   bool ReadHeader();
@@ -128,6 +129,7 @@ class CNodeList {
   std::string m_strServerDir;   // short form, upper case, ends with a backslash
   std::string m_strProductDir;  // as the server's settings name it, ends with a backslash
   std::string m_strDbPath;      // m_strServerDir + "PEER\PLWNODE.DB"
+  std::string m_strReadError;   // "Unable to read source file" text of m_strDbPath
   std::string m_strComputer;
   std::unique_ptr<CNodeDbFile> m_pFile;
   std::vector<uint32_t> m_extra;  // trailing table of the open file, as read

@@ -291,9 +291,10 @@ TEST_F(NodeListOpenTest, ReadFaultsInLookupAndEnumerationAreReportedAndLogged) {
     ASSERT_TRUE(list.Open());
     NodeInfo info;
     NodeCursor cursor;
-    // The read that fails: the record read after the lookup's own key check,
-    // the first block, or the second block.
-    const int nth = faults.ReadCount(kDb) + (c.op == kFirst ? 1 : 2);
+    // The read that fails: the lookup's record read (the index reads the
+    // record once, to check its key, and hands it over), the first block,
+    // or the second block.
+    const int nth = faults.ReadCount(kDb) + (c.op == kNext ? 2 : 1);
     if (c.shortRead) {
       faults.ShortRead(kDb, nth, 100);
     } else {
@@ -316,6 +317,19 @@ TEST_F(NodeListOpenTest, ReadFaultsInLookupAndEnumerationAreReportedAndLogged) {
     EXPECT_FALSE(cursor.pBuffer);
     EXPECT_EQ(ReadLog(), "NODELIST(" + std::to_string(c.point) + "):" + error + "\r\n");
   }
+}
+
+TEST_F(NodeListOpenTest, ALookupReadsItsRecordOnce) {
+  WriteDb({Agent("Alpha", "A1"), Agent("Beta", "B2")});
+  FaultEnv faults(platform::DefaultEnv());
+  platform::ScopedEnv scoped(faults);
+  CNodeList list("C:\\SRV", "", true, 0);
+  ASSERT_TRUE(list.Open());
+  const int before = faults.ReadCount(kDb);
+  NodeInfo info;
+  ASSERT_TRUE(list.FindByNetworkName(info, "b2"));
+  EXPECT_STREQ(info.szNodeName, "Beta");
+  EXPECT_EQ(faults.ReadCount(kDb), before + 1);
 }
 
 TEST_F(NodeListOpenTest, HeaderWriteFailingAtDestructionIsLogged) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/linux/share_locks.h"
@@ -11,10 +12,19 @@
 namespace platform {
 namespace {
 
+// A regular file opened without append mode keeps its position here and
+// reads and writes at it with pread and pwrite, so that a seek costs no
+// system call: the node database seeks before every record it reads. Other
+// files (append mode, pipes, devices) use the descriptor's own offset.
 class LinuxFile : public File {
  public:
-  LinuxFile(int fd, std::string path, bool canRead, bool canWrite)
-      : fd_(fd), path_(std::move(path)), canRead_(canRead), canWrite_(canWrite) {}
+  LinuxFile(int fd, std::string path, bool canRead, bool canWrite, bool positional, uint64_t length)
+      : fd_(fd),
+        path_(std::move(path)),
+        canRead_(canRead),
+        canWrite_(canWrite),
+        positional_(positional),
+        seekChecked_(length) {}
   ~LinuxFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -24,14 +34,18 @@ class LinuxFile : public File {
     if (!canRead_) Throw(kCauseAccessDenied, EBADF);
     size_t done = 0;
     while (done < count) {
-      ssize_t n = read(fd_, static_cast<char*>(buffer) + done, count - done);
+      char* to = static_cast<char*>(buffer) + done;
+      ssize_t n = positional_ ? pread(fd_, to, count - done, static_cast<off_t>(pos_ + done))
+                              : read(fd_, to, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
+        Advance(done);  // as the descriptor's offset would have moved
         ThrowErrno();
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
     }
+    Advance(done);
     return done;
   }
 
@@ -40,14 +54,21 @@ class LinuxFile : public File {
     if (!canWrite_) Throw(kCauseAccessDenied, EBADF);
     size_t done = 0;
     while (done < count) {
-      ssize_t n = write(fd_, static_cast<const char*>(data) + done, count - done);
+      const char* from = static_cast<const char*>(data) + done;
+      ssize_t n = positional_ ? pwrite(fd_, from, count - done, static_cast<off_t>(pos_ + done))
+                              : write(fd_, from, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
+        Advance(done);
         ThrowErrno();
       }
-      if (n == 0) Throw(kCauseDiskFull, ENOSPC);
+      if (n == 0) {
+        Advance(done);
+        Throw(kCauseDiskFull, ENOSPC);
+      }
       done += static_cast<size_t>(n);
     }
+    Advance(done);
   }
 
   uint64_t Seek(int64_t offset, SeekFrom from) override {
@@ -57,13 +78,23 @@ class LinuxFile : public File {
     if (from == SeekFrom::kEnd) base = static_cast<int64_t>(GetLength());
     int64_t target;
     if (__builtin_add_overflow(base, offset, &target) || target < 0) Throw(kCauseBadSeek, EINVAL);
-    off_t result = lseek(fd_, static_cast<off_t>(target), SEEK_SET);
-    if (result < 0) ThrowErrno();
-    return static_cast<uint64_t>(result);
+    const uint64_t wanted = static_cast<uint64_t>(target);
+    // The file system refuses offsets past its largest file; any offset up
+    // to one it has accepted (the length at open, a position reached) is
+    // good, so only a seek beyond those asks it.
+    if (!positional_ || wanted > seekChecked_) {
+      off_t result = lseek(fd_, static_cast<off_t>(target), SEEK_SET);
+      if (result < 0) ThrowErrno();
+      if (!positional_) return static_cast<uint64_t>(result);
+      seekChecked_ = wanted;
+    }
+    pos_ = wanted;
+    return pos_;
   }
 
   uint64_t GetPosition() const override {
     CheckOpen();
+    if (positional_) return pos_;
     off_t pos = lseek(fd_, 0, SEEK_CUR);
     if (pos < 0) ThrowErrno();
     return static_cast<uint64_t>(pos);
@@ -106,10 +137,19 @@ class LinuxFile : public File {
     if (fd_ < 0) Throw(kCauseInvalidFile, EBADF);
   }
 
+  void Advance(size_t count) {
+    if (!positional_) return;
+    pos_ += count;
+    seekChecked_ = std::max(seekChecked_, pos_);
+  }
+
   int fd_;
   std::string path_;
   bool canRead_;
   bool canWrite_;
+  bool positional_;
+  uint64_t pos_ = 0;
+  uint64_t seekChecked_;  // the largest offset the file system has accepted
 };
 
 }  // namespace
@@ -177,7 +217,11 @@ std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::str
       throw fail(err);
     }
   }
-  return std::make_unique<LinuxFile>(fd, windowsPath, wantRead, wantWrite);
+  // Pipes and devices have no offsets to read at, and an appending write
+  // moves the descriptor's offset to wherever the end is by then.
+  const bool positional = S_ISREG(st.st_mode) && (oflags & O_APPEND) == 0;
+  return std::make_unique<LinuxFile>(fd, windowsPath, wantRead, wantWrite, positional,
+                                     static_cast<uint64_t>(st.st_size));
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -80,6 +82,84 @@ TEST_F(LinuxFileTest, AppendModeWritesAtTheEndOfTheFile) {
   first->Seek(0, SeekFrom::kBegin);
   first->Write("three;", 6);
   EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\log.txt")), "start;one;two;three;");
+}
+
+// Each handle has its own position; a write by one is seen by the other at
+// its own position, and a write past the end leaves zeros before it.
+TEST_F(LinuxFileTest, TwoHandlesToOneFileKeepTheirOwnPositions) {
+  auto writer = env_.OpenFile("C:\\two.dat", kModeCreate | kModeReadWrite | kShareDenyNone);
+  auto reader = env_.OpenFile("C:\\two.dat", kModeRead | kShareDenyNone);
+  writer->Write("abcdef", 6);
+  char buffer[8] = {};
+  EXPECT_EQ(reader->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ(writer->Seek(0, SeekFrom::kBegin), 0u);
+  writer->Write("XY", 2);
+  EXPECT_EQ(writer->GetPosition(), 2u);
+  EXPECT_EQ(reader->GetPosition(), 3u);
+  EXPECT_EQ(reader->Read(buffer, 8), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "def");
+  EXPECT_EQ(reader->Seek(-6, SeekFrom::kCurrent), 0u);
+  EXPECT_EQ(reader->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "XYc");
+
+  EXPECT_EQ(writer->Seek(2, SeekFrom::kEnd), 8u);
+  writer->Write("!", 1);
+  EXPECT_EQ(reader->GetLength(), 9u);
+  EXPECT_EQ(reader->Read(buffer, 8), 6u);
+  EXPECT_EQ(std::string(buffer, 6), std::string("def\0\0!", 6));
+  EXPECT_EQ(reader->Read(buffer, 8), 0u);
+  EXPECT_EQ(reader->GetPosition(), 9u) << "a read at the end stays there";
+}
+
+// An appending handle still reads where it has sought; after a write its
+// position is the end of the file, other handles' appends included.
+TEST_F(LinuxFileTest, AppendModeReadsAtItsPositionAndWritesAtTheEnd) {
+  TestMachine::WriteFile(machine_.Linux("C:\\log.txt"), "start;");
+  const unsigned flags = kModeReadWrite | kShareDenyNone | kModeAppend;
+  auto first = env_.OpenFile("C:\\log.txt", flags);
+  auto second = env_.OpenFile("C:\\log.txt", flags);
+  EXPECT_EQ(first->GetPosition(), 0u);
+  char buffer[8] = {};
+  EXPECT_EQ(first->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "sta");
+  second->Write("two;", 4);
+  first->Write("one;", 4);
+  EXPECT_EQ(first->GetPosition(), 14u);
+  EXPECT_EQ(second->GetPosition(), 10u);
+  EXPECT_EQ(first->Seek(-8, SeekFrom::kEnd), 6u);
+  EXPECT_EQ(first->Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "two;");
+  EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\log.txt")), "start;two;one;");
+}
+
+// A write that fails part way leaves the position after the bytes that
+// were written, as the file's own offset would be.
+TEST_F(LinuxFileTest, AFailedWriteLeavesThePositionAfterWhatWasWritten) {
+  auto file = env_.OpenFile("C:\\limit.bin", kModeCreate | kModeReadWrite | kShareDenyWrite);
+  EXPECT_EQ(file->Seek(10, SeekFrom::kBegin), 10u);
+  // The file-size limit lets 6 of the 10 bytes through, then refuses.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 16;
+  void (*savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int cause = CauseOf([&] { file->Write("0123456789", 10); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(cause, kCauseDiskFull);
+  EXPECT_EQ(file->GetPosition(), 16u);
+  EXPECT_EQ(file->GetLength(), 16u);
+  char buffer[8] = {};
+  EXPECT_EQ(file->Read(buffer, sizeof buffer), 0u);
+
+  // A refused read moves nothing.
+  file->Close();
+  auto writeOnly = env_.OpenFile("C:\\limit.bin", kModeWrite | kShareDenyNone);
+  EXPECT_EQ(writeOnly->Seek(5, SeekFrom::kBegin), 5u);
+  EXPECT_EQ(CauseOf([&] { writeOnly->Read(buffer, 1); }), kCauseAccessDenied);
+  EXPECT_EQ(writeOnly->GetPosition(), 5u);
 }
 
 TEST_F(LinuxFileTest, AccessModesAreEnforced) {
