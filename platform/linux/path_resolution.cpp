@@ -18,9 +18,18 @@ bool IsDirectory(const std::string& linuxPath) {
   return stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Exists(const std::string& linuxPath) {
+// Whether a name is there (a dangling link is) and whether it is a
+// directory or a link to one: one lstat, and a stat only for a link.
+struct NameKind {
+  bool exists = false;
+  bool directory = false;
+};
+
+NameKind KindOf(const std::string& linuxPath) {
   struct stat st;
-  return lstat(linuxPath.c_str(), &st) == 0;
+  if (lstat(linuxPath.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return {true, IsDirectory(linuxPath)};
+  return {true, S_ISDIR(st.st_mode)};
 }
 
 std::string JoinLinux(const std::string& dir, const std::string& name) {
@@ -102,16 +111,21 @@ WinError ResolvePath(const MachineConfig& config, std::string_view path, Resolve
     if (last) out.parentExists = dirExists;
     std::string utf8 = AnsiToUtf8(names[i]);
     std::string next;
+    bool nextIsDirectory = false;
     if (dirExists) {
       // The exact spelling first (also the only choice between names that
       // differ only in case), then any case, then the 8.3 aliases.
-      if (Exists(JoinLinux(current, utf8))) {
-        next = JoinLinux(current, utf8);
+      std::string exact = JoinLinux(current, utf8);
+      const NameKind kind = KindOf(exact);
+      if (kind.exists) {
+        next = std::move(exact);
+        nextIsDirectory = kind.directory;
       } else {
         int err = 0;
         if (const std::vector<ListedName>* entries = listings->Get(current, err)) {
           if (const ListedName* found = FindListedName(*entries, names[i])) {
             next = JoinLinux(current, found->linuxName);
+            if (!last) nextIsDirectory = IsDirectory(next);
           }
         }
       }
@@ -123,7 +137,7 @@ WinError ResolvePath(const MachineConfig& config, std::string_view path, Resolve
     } else if (last) {
       out.exists = true;
     } else {
-      dirExists = IsDirectory(next);
+      dirExists = nextIsDirectory;
     }
     current = std::move(next);
   }
