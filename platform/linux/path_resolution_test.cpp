@@ -84,11 +84,11 @@ TEST_F(PathResolutionTest, LinksInThePathAreFollowedForDirectories) {
     bool parentExists;
     bool exists;
   } cases[] = {
-      {"C:\DocLink\readme.txt", true, true},
-      {"C:\doclink\readme.txt", true, true},
-      {"C:\Dangling", true, true},
-      {"C:\Dangling\x", false, false},
-      {"C:\FileLink\x", false, false},
+      {"C:\\DocLink\\readme.txt", true, true},
+      {"C:\\doclink\\readme.txt", true, true},
+      {"C:\\Dangling", true, true},
+      {"C:\\Dangling\\x", false, false},
+      {"C:\\FileLink\\x", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.windows);
