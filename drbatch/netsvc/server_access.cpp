@@ -2,12 +2,14 @@
 
 #include <new>
 
+#include "drbatch/netsvc/load_order.h"
 #include "platform/env.h"
 #include "platform/text.h"
 
 namespace drbatch {
 
-CNetWorkServerAccess theServerAccess;
+CNetWorkServerAccess theServerAccess
+    __attribute__((init_priority(DRBATCH_LOAD_ORDER_SERVER_ACCESS)));
 
 // ---- CServerUseMap ----
 

@@ -1,0 +1,35 @@
+// A shared library loaded at run time by its file name, as a component
+// loads a helper library it can do without: a missing file or symbol is
+// an answer, never an error box or an exception. The library is unloaded
+// when the object goes.
+#pragma once
+
+#include <string>
+
+namespace platform::com {
+
+class ModuleLibrary {
+ public:
+  ModuleLibrary() = default;
+  ~ModuleLibrary() { Free(); }
+  ModuleLibrary(const ModuleLibrary&) = delete;
+  ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+
+  // `path` is Windows form, mapped through the drive table, or a Linux
+  // path (as ModuleFileName gives one where no drive maps it). False when
+  // the file is missing or is no loadable library.
+  bool Load(const std::string& path);
+  // The address of an exported symbol; null when there is none.
+  void* Symbol(const char* name) const;
+  void Free();
+  bool loaded() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// The directory part of a module path, up to and including its last
+// separator ('\' or '/'); empty when it has none.
+std::string ModuleDirectory(const std::string& modulePath);
+
+}  // namespace platform::com
