@@ -28,7 +28,8 @@ TEST_F(IndexSpoolTest, WholeReadHandsOutTheFileAsItWasWhenOpened) {
   CIndexSpool spool(platform::CurrentEnv());
   spool.AddWholeRead(DbPath());
   platform::ScopedEnv scoped(spool);
-  auto file = platform::CurrentEnv().OpenFile(DbPath(), platform::kModeRead | platform::kShareDenyNone);
+  auto file =
+      platform::CurrentEnv().OpenFile(DbPath(), platform::kModeRead | platform::kShareDenyNone);
   // Changed on disk after the open: the copy does not see it.
   TestMachine::WriteFile(machine_.Linux(DbPath()), "abcdefghijklmnop");
   EXPECT_EQ(file->GetLength(), 10u);
@@ -44,12 +45,12 @@ TEST_F(IndexSpoolTest, WholeReadHandsOutTheFileAsItWasWhenOpened) {
     EXPECT_EQ(e.fileName(), DbPath());
   }
   // The file stays open behind the copy, so its sharing holds until the close.
-  EXPECT_THROW(platform::DefaultEnv().OpenFile(DbPath(), platform::kModeRead |
-                                                             platform::kShareDenyRead),
-               platform::FileException);
+  EXPECT_THROW(
+      platform::DefaultEnv().OpenFile(DbPath(), platform::kModeRead | platform::kShareDenyRead),
+      platform::FileException);
   file->Close();
-  EXPECT_NO_THROW(platform::DefaultEnv().OpenFile(DbPath(), platform::kModeRead |
-                                                                platform::kShareDenyRead));
+  EXPECT_NO_THROW(
+      platform::DefaultEnv().OpenFile(DbPath(), platform::kModeRead | platform::kShareDenyRead));
 }
 
 TEST_F(IndexSpoolTest, OtherOpensGoToTheFileItself) {
@@ -74,7 +75,8 @@ TEST_F(IndexSpoolTest, OtherOpensGoToTheFileItself) {
   }
   // A missing file fails its open as it would without the spool.
   ASSERT_EQ(platform::DefaultEnv().DeleteFile(DbPath()), platform::kErrorSuccess);
-  EXPECT_THROW(platform::CurrentEnv().OpenFile(DbPath(), platform::kModeRead), platform::FileException);
+  EXPECT_THROW(platform::CurrentEnv().OpenFile(DbPath(), platform::kModeRead),
+               platform::FileException);
 }
 
 }  // namespace
