@@ -200,8 +200,7 @@ bool ReadInstallRecord(const std::string& directory, const std::string& subdirec
   MakeNetworkPath(record.szNodeDir, "");
 
   std::string settingsPath = nodePath + "\\" + (agent ? kAgentSettingsFile : kServerSettingsFile);
-  platform::FileStatus status;
-  if (!GetFileStatus(settingsPath, status)) return false;
+  // A missing or unreadable file both mean no node: the open alone says so.
   CHugeMemFile file;
   if (!file.LoadFromFile(settingsPath)) return false;
 

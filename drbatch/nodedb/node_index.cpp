@@ -15,16 +15,16 @@ namespace {
 using platform::FileException;
 using platform::SeekFrom;
 
-// Notes the database file's position and puts it back on every way out,
-// so that an enumeration in progress is not disturbed by a probe.
+// Notes the database file's position before the first record read of an
+// operation and puts it back on every way out, so that an enumeration in
+// progress is not disturbed by a probe. A probe that reads no record costs
+// the file nothing.
 class RecordPositionKeeper {
  public:
   explicit RecordPositionKeeper(CNodeDbFile* recordFile)
-      : file_(recordFile ? recordFile->GetFile() : nullptr) {
-    if (file_) position_ = file_->GetPosition();
-  }
+      : file_(recordFile ? recordFile->GetFile() : nullptr) {}
   ~RecordPositionKeeper() {
-    if (!file_) return;
+    if (!noted_) return;
     try {
       file_->Seek(static_cast<int64_t>(position_), SeekFrom::kBegin);
     } catch (const FileException&) {
@@ -34,10 +34,21 @@ class RecordPositionKeeper {
   RecordPositionKeeper(const RecordPositionKeeper&) = delete;
   RecordPositionKeeper& operator=(const RecordPositionKeeper&) = delete;
 
+  // Called before reading a record; throws as the file does.
+  void Note() {
+    if (noted_ || !file_) return;
+    position_ = file_->GetPosition();
+    noted_ = true;
+  }
+
  private:
   platform::File* file_;
   uint64_t position_ = 0;
+  bool noted_ = false;
 };
+
+// Slots read by a probe's first block.
+constexpr uint64_t kFirstProbeSlots = 8;
 
 std::string ErrorText(const FileException& e) {
   return std::string("file error") + CauseSuffix(e.cause() == 0 ? platform::kCauseGeneric : e.cause());
@@ -250,6 +261,7 @@ bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord
 bool CNodeIndex::RecordHasKey(uint32_t recordPos, std::string_view key) {
   try {
     RecordPositionKeeper keeper(m_pRecordFile);
+    keeper.Note();
     NodeRecord record;
     return KeyMatches(recordPos, key, record);
   } catch (const FileException& e) {
@@ -259,19 +271,22 @@ bool CNodeIndex::RecordHasKey(uint32_t recordPos, std::string_view key) {
 }
 
 // Visits the slots (each with its number) from `start` to the end of the
-// file, then from 0 to start - 1, reading blocks of 1000 slots. Returns the
-// slot the visitor took, or -1 when it stopped or every slot was passed over.
+// file, then from 0 to start - 1. Returns the slot the visitor took, or -1
+// when it stopped or every slot was passed over. Most probes end within a
+// few slots, so the blocks read start small and double up to 1000 slots.
 template <typename Visit>
 int64_t CNodeIndex::Probe(uint32_t start, uint64_t slotCount, Visit&& visit) {
   std::vector<IndexSlot>& block = m_slotBlock;
   block.resize(kSlotsPerBlock);
+  uint64_t blockSlots = kFirstProbeSlots;
   auto pass = [&](uint64_t from, uint64_t to) -> std::pair<bool, int64_t> {
     uint64_t slot = from;
     while (slot < to) {
       // Seeking before every block keeps a short read from shifting the
       // slot boundaries.
       m_pFile->Seek(static_cast<int64_t>(SlotOffset(slot)), SeekFrom::kBegin);
-      const uint64_t want = std::min<uint64_t>(kSlotsPerBlock, to - slot);
+      const uint64_t want = std::min<uint64_t>(blockSlots, to - slot);
+      blockSlots = std::min<uint64_t>(blockSlots * 2, kSlotsPerBlock);
       const size_t got = m_pFile->Read(block.data(), want * kIndexSlotSize) / kIndexSlotSize;
       if (got == 0) break;
       for (size_t i = 0; i < got; ++i, ++slot) {
@@ -324,8 +339,9 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
     const int64_t taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t) {
       if (slot.dwRecordPos == kSlotUnused || slot.dwRecordPos == kSlotRemoved)
         return ProbeStep::kTake;
-      if (slot.dwCheck == hash.check && KeyMatches(slot.dwRecordPos, key, record))
-        return ProbeStep::kTake;
+      if (slot.dwCheck != hash.check) return ProbeStep::kNext;
+      keeper.Note();
+      if (KeyMatches(slot.dwRecordPos, key, record)) return ProbeStep::kTake;
       return ProbeStep::kNext;
     });
     if (taken < 0) {
@@ -373,8 +389,11 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* r
       bool stoppedInFirstPass = false;
       Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
         if (slot.dwRecordPos == kSlotRemoved) return ProbeStep::kNext;
-        const bool match = slot.dwRecordPos != kSlotUnused && slot.dwCheck == hash.check &&
-                           KeyMatches(slot.dwRecordPos, key, checked);
+        bool match = false;
+        if (slot.dwRecordPos != kSlotUnused && slot.dwCheck == hash.check) {
+          keeper.Note();
+          match = KeyMatches(slot.dwRecordPos, key, checked);
+        }
         if (slot.dwRecordPos != kSlotUnused && !match) return ProbeStep::kNext;
         if (match) found = slot.dwRecordPos;
         stoppedInFirstPass = number >= start;

@@ -155,6 +155,37 @@ TEST_F(NodeIndexTest, ProbesWrapAtTheEndOfTheFile) {
   EXPECT_EQ(LookupPos(*index, keys[1]), 0u);
 }
 
+TEST_F(NodeIndexTest, LongChainsAcrossReadBlocksAndTheWrap) {
+  // A probe reads its slots in blocks of growing size: chains that cross
+  // several block boundaries, one of them after the wrap, place and find
+  // every key in probe order.
+  constexpr uint32_t kBuckets = 100;
+  const auto last = KeysInBucket(99, kBuckets, 1);  // grows the file to 100 slots
+  const auto mid = KeysInBucket(10, kBuckets, 60);
+  const auto tail = KeysInBucket(95, kBuckets, 15);
+  std::vector<std::string> keys = last;
+  keys.insert(keys.end(), mid.begin(), mid.end());
+  keys.insert(keys.end(), tail.begin(), tail.end());
+  std::vector<NodeRecord> records;
+  for (const auto& key : keys) records.push_back(MakeRecord("N" + key, key));
+  WriteDb(records);
+  auto index = NewIndex(kBuckets);
+  ASSERT_TRUE(index->Create(IndexPath()));
+  for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(index->Insert(keys[i], Pos(i))) << i;
+  const auto bytes = ReadFileBytes(IndexPath());
+  ASSERT_EQ(bytes.size(), 14u + 8 * kBuckets);
+  EXPECT_EQ(GetU32(bytes, SlotOffset(99)), Pos(0));
+  for (size_t k = 0; k < mid.size(); ++k) EXPECT_EQ(GetU32(bytes, SlotOffset(10 + k)), Pos(1 + k));
+  // The tail fills 95-98, then 0-9, then the first free slots after the
+  // middle chain.
+  std::vector<uint32_t> tailSlots = {95, 96, 97, 98, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 70};
+  for (size_t k = 0; k < tail.size(); ++k) {
+    EXPECT_EQ(GetU32(bytes, SlotOffset(tailSlots[k])), Pos(1 + mid.size() + k)) << k;
+  }
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(LookupPos(*index, keys[i]), Pos(i)) << i;
+  EXPECT_EQ(LookupPos(*index, KeysInBucket(10, kBuckets, 61).back()), 0u);
+}
+
 TEST_F(NodeIndexTest, RemovedSlotIsPassedOverAndReused) {
   constexpr uint32_t kBuckets = 8;
   const auto keys = KeysInBucket(2, kBuckets, 3);
@@ -202,6 +233,22 @@ TEST_F(NodeIndexTest, ProbesRestoreTheRecordFilePosition) {
   EXPECT_EQ(LookupPos(*index, "abc"), Pos(0));
   EXPECT_EQ(LookupPos(*index, "nothing"), 0u);
   EXPECT_EQ(db_->GetFile()->GetPosition(), 1234u);
+}
+
+// A probe that meets no slot with the key's check hash reads no record, so
+// it leaves the database file alone: with that file closed, such probes
+// still work and only one that must compare a record fails.
+TEST_F(NodeIndexTest, OnlyProbesThatCompareARecordTouchTheRecordFile) {
+  WriteDb({MakeRecord("A", "abc")});
+  auto index = NewIndex();
+  ASSERT_TRUE(index->Create(IndexPath()));
+  ASSERT_TRUE(index->Insert("abc", Pos(0)));
+  db_->GetFile()->Close();
+  EXPECT_TRUE(index->Insert("xyz", Pos(0))) << index->GetError();
+  EXPECT_EQ(LookupPos(*index, "nothing"), 0u);
+  EXPECT_TRUE(index->GetError().empty()) << index->GetError();
+  EXPECT_FALSE(index->Insert("ABC", Pos(0)));
+  EXPECT_NE(index->GetError().find("file error"), std::string::npos) << index->GetError();
 }
 
 TEST_F(NodeIndexTest, LookupsDoNotDisturbAnEnumeration) {

@@ -277,6 +277,8 @@ void CNodeRebuild::RebuildAll() {
 void CNodeRebuild::RebuildIndexes() {
   CNodeList& list = *m_pNodeList;
   RemoveTemporaryFiles();
+  // Read once, whole: the probes compare keys against records in memory.
+  if (m_pSpool) m_pSpool->AddWholeRead(list.m_strDbPath);
   m_file = std::make_unique<CNodeDbFile>(list.m_strDbPath);
   if (!m_file->OpenForReading()) {
     list.m_strError = m_file->GetError();

@@ -90,6 +90,32 @@ TEST_F(PathResolutionTest, ParentDeviceIsTheDirectorysOwn) {
   }
 }
 
+TEST_F(PathResolutionTest, LinksInThePathAreFollowedForDirectories) {
+  // A link to a directory leads on; a dangling link exists as a last name
+  // but holds nothing; a link to a file is no directory.
+  ASSERT_EQ(symlink(C("/Docs").c_str(), C("/DocLink").c_str()), 0);
+  ASSERT_EQ(symlink(C("/Gone").c_str(), C("/Dangling").c_str()), 0);
+  ASSERT_EQ(symlink(C("/Docs/ReadMe.TXT").c_str(), C("/FileLink").c_str()), 0);
+  struct Case {
+    const char* windows;
+    bool parentExists;
+    bool exists;
+  } cases[] = {
+      {"C:\\DocLink\\readme.txt", true, true},
+      {"C:\\doclink\\readme.txt", true, true},
+      {"C:\\Dangling", true, true},
+      {"C:\\Dangling\\x", false, false},
+      {"C:\\FileLink\\x", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windows);
+    ResolvedPath resolved;
+    ASSERT_EQ(ResolvePath(*GetMachineConfig(), c.windows, resolved), kErrorSuccess);
+    EXPECT_EQ(resolved.parentExists, c.parentExists);
+    EXPECT_EQ(resolved.exists, c.exists);
+  }
+}
+
 TEST_F(PathResolutionTest, UnknownRootsAndBadText) {
   struct Case {
     std::string windows;
