@@ -379,11 +379,7 @@ TEST_F(NodeListOpenTest, LocalListRegeneratesAMissingIndexAtTheNextOpen) {
   std::remove(machine_.Linux("C:\\SRV\\PEER\\NDBDIR.HSH").c_str());
   CNodeList list("C:\\SRV", "", false, 0);
   ASSERT_TRUE(list.IsLocal());
-  const bool opened = list.Open();
-  if (!opened && list.GetError() == "The node database must be rebuilt.") {
-    GTEST_SKIP() << "the regeneration is not linked into this build";
-  }
-  ASSERT_TRUE(opened) << list.GetError();
+  ASSERT_TRUE(list.Open()) << list.GetError();
   EXPECT_EQ(test::ReadFileBytes(kDb), before);
   NodeInfo info;
   EXPECT_TRUE(list.FindByNetworkName(info, "S1"));
