@@ -96,7 +96,7 @@ JsonDocument NodeJson(const drbat32::NodeInfo& info) {
           {"nodeName", Utf8(info.szNodeName)},
           {"server", Utf8(info.szServer)},
           {"installDir", Utf8(info.szInstallDir)},
-          {"wType", info.wType},
+          {"wType", uint16_t{info.wType}},
           {"type", bits}};
 }
 

@@ -74,7 +74,7 @@ TEST_F(NodeListOpenTest, FindsNodesOfEveryKindAndEnumeratesOnlyAgents) {
   ASSERT_TRUE(list.FindByNetworkName(info, "A1"));
   EXPECT_STREQ(info.szNodeName, "Alpha");
   EXPECT_STREQ(info.szInstallDir, "C:\\AGENTS\\A1");
-  EXPECT_EQ(info.wType, kTypeWindowsAgent | kTypeWinNT);
+  EXPECT_EQ(uint16_t{info.wType}, kTypeWindowsAgent | kTypeWinNT);
 
   EXPECT_FALSE(list.FindByNetworkName(info, "NOSUCH"));
   EXPECT_EQ(list.GetError(), "");

@@ -188,7 +188,7 @@ TEST_F(NodeListSetupTest, RecordToInfoMapsTheFlags) {
     NodeInfo info;
     std::memset(&info, 0x5A, sizeof info);
     list.RecordToInfo(record, info);
-    EXPECT_EQ(info.wType, c.want);
+    EXPECT_EQ(uint16_t{info.wType}, c.want);
     EXPECT_STREQ(info.szNodeName, "NODE");
     EXPECT_STREQ(info.szNetworkName, "NET");
     EXPECT_STREQ(info.szServer, "SRV1");
@@ -237,7 +237,7 @@ TEST_F(NodeListSetupTest, InfoToRecordMapsTheTypeAndBuildsTheNodeDirectory) {
     NodeRecord record;
     std::memset(&record, 0x5A, sizeof record);
     local.InfoToRecord(info, record, nullptr);
-    EXPECT_EQ(record.dwNodeFlags, c.wantFlags);
+    EXPECT_EQ(uint32_t{record.dwNodeFlags}, c.wantFlags);
     EXPECT_EQ(std::string(record.szNodeDir),
               std::string("\\\\FS\\VOL\\PALIMAR\\") + c.wantLocalDir + "NODE1");
     EXPECT_STREQ(record.szNodeName, "Node One");

@@ -98,8 +98,8 @@ TEST_F(NodeRebuildTest, ImportListGivesRecordsInLineOrderAndIsRemoved) {
     EXPECT_EQ(records[k].dwRecordPos, expected[k]);
     EXPECT_EQ(LookupNet("N" + std::to_string(k + 1)), expected[k]);
   }
-  EXPECT_EQ(records[1].dwNodeFlags, kNodeWindowsAgent | kNodeWinNT);
-  EXPECT_EQ(records[2].dwNodeFlags, kNodeBranchAgent);
+  EXPECT_EQ(uint32_t{records[1].dwNodeFlags}, kNodeWindowsAgent | kNodeWinNT);
+  EXPECT_EQ(uint32_t{records[2].dwNodeFlags}, kNodeBranchAgent);
   EXPECT_FALSE(Exists("PEER.LST"));
   ExpectConsistent();
 }

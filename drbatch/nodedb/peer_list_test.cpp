@@ -62,7 +62,7 @@ TEST(PeerListTest, ParsePeerLineSplitsFieldsAndConvertsTheTypeNumber) {
     EXPECT_STREQ(info.szNetworkName, c.networkName);
     EXPECT_STREQ(info.szServer, c.server);
     EXPECT_STREQ(info.szInstallDir, c.installDir);
-    EXPECT_EQ(info.wType, c.type);
+    EXPECT_EQ(uint16_t{info.wType}, c.type);
   }
 
   int fields = 0;

@@ -159,11 +159,13 @@ struct OverlayCache {
 
 std::mutex g_overlayMutex;  // trivially destructible
 
-// Never destroyed: the machine is used from static destructors too.
-OverlayCache& Overlay() {
-  static OverlayCache* cache = new OverlayCache;
-  return *cache;
-}
+// Constructed before, and so destroyed after, every other object of the
+// module that may use the machine from its destructor (the connection cache
+// cancels its connections at unload). A never-freed pointer instead would
+// leak at every unload of a library that carries this code.
+OverlayCache g_overlay __attribute__((init_priority(101)));
+
+OverlayCache& Overlay() { return g_overlay; }
 
 }  // namespace
 
