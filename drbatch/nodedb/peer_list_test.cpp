@@ -68,7 +68,7 @@ TEST(PeerListTest, ParsePeerLineSplitsFieldsAndConvertsTheTypeNumber) {
   int fields = 0;
   const NodeInfo full = Parse(std::string(300, 'D').insert(0, "A,B,C,") + ",1", fields);
   EXPECT_EQ(std::strlen(full.szInstallDir), 260u);
-  EXPECT_EQ(full.wType, 1);
+  EXPECT_EQ(uint16_t{full.wType}, 1);
   const NodeInfo server = Parse("A,B," + std::string(80, 'S') + ",D,1", fields);
   EXPECT_EQ(std::strlen(server.szServer), 64u);
 }

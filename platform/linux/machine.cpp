@@ -25,18 +25,17 @@ constexpr size_t kMaxComputerName = 15;
 
 std::mutex g_mutex;  // trivially destructible
 
-// Never destroyed, like the Env itself: components use the machine from
-// static destructors too (the server connection cache cancels its
-// connections when the library unloads), and those may run after this
-// file's own.
+// Constructed before, and so destroyed after, every other object of the
+// module: components use the machine from static destructors too (the
+// server connection cache cancels its connections when the library
+// unloads). A never-freed pointer instead would leak at every unload of a
+// library that carries this code.
 struct MachineState {
   std::shared_ptr<const MachineConfig> config;
   std::string currentDir;
 };
-MachineState& State() {
-  static MachineState* state = new MachineState;
-  return *state;
-}
+MachineState g_state __attribute__((init_priority(101)));
+MachineState& State() { return g_state; }
 
 std::string HomeDir() {
   const char* home = getenv("HOME");
