@@ -100,6 +100,11 @@ function(palimar_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  # "fuzzers" builds the targets and what they link, and nothing else.
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
 endfunction()
 
 # palimar_benchmark(<name> SOURCES <files...> LIBS <libs...>)
