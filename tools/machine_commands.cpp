@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "suite/host/register_library.h"
 #include "tools/command.h"
+#include "tools/command_line.h"
 
 #ifndef PALIMAR_PKBAT32_PATH
 #define PALIMAR_PKBAT32_PATH "libpkbat32.so"
@@ -189,21 +190,12 @@ int RunRegister(const std::vector<std::string>& args, std::ostream& out, std::os
 }
 
 int RunMachineInit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  std::string from;
-  bool force = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--force") {
-      force = true;
-    } else if (args[i] == "--from") {
-      if (i + 1 == args.size()) return Usage(err, "--from needs a directory");
-      from = args[++i];
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return Usage(err, "unknown option '" + args[i] + "'");
-    } else {
-      positional.push_back(args[i]);
-    }
-  }
+  const auto line =
+      CommandLine::Parse(args, {{"--force"}, {"--from", true}}, "palimar machine init", err);
+  if (!line) return kExitUsage;
+  const std::vector<std::string>& positional = line->operands();
+  const bool force = line->Has("--force");
+  const std::string from = line->Value("--from") ? *line->Value("--from") : "";
   if (positional.size() > 1) {
     err << "usage: palimar machine init " << kMachineInitSynopsis << "\n";
     return kExitUsage;

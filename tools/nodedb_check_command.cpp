@@ -6,6 +6,7 @@
 #include "drbatch/nodedb/node_db_check.h"
 #include "platform/text.h"
 #include "tools/command.h"
+#include "tools/command_line.h"
 #include "tools/json_output.h"
 #include "tools/nodedb_commands.h"
 #include "tools/path_argument.h"
@@ -123,18 +124,10 @@ JsonDocument ReportJson(const NodeDbCheckReport& r) {
 }  // namespace
 
 int RunNodedbCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  bool asJson = false;
-  std::vector<std::string> positional;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      asJson = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg.rfind("--", 0) == 0) {
-      err << "palimar nodedb check: unknown option '" << arg << "'\n";
-      return kExitUsage;
-    } else {
-      positional.push_back(arg);
-    }
-  }
+  const auto line = CommandLine::Parse(args, {{"--json"}}, "palimar nodedb check", err);
+  if (!line) return kExitUsage;
+  const bool asJson = line->Has("--json");
+  const std::vector<std::string>& positional = line->operands();
   if (positional.size() != 1) {
     err << "usage: palimar nodedb check " << kNodedbCheckSynopsis << "\n";
     return kExitUsage;

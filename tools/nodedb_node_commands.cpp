@@ -11,6 +11,7 @@
 #include "drbatch/shell/node_list_api.h"
 #include "platform/text.h"
 #include "tools/command.h"
+#include "tools/command_line.h"
 #include "tools/json_output.h"
 #include "tools/nodedb_commands.h"
 #include "tools/path_argument.h"
@@ -121,30 +122,20 @@ std::string ErrorText(const drbat32::NodeList& list) {
   return platform::AnsiToUtf8(text);
 }
 
-// Splits the arguments into positional ones and --json; false after
-// reporting a wrong option.
-bool ParseArguments(const char* command, const std::vector<std::string>& args,
-                    std::vector<std::string>& positional, bool& asJson, std::ostream& err) {
-  asJson = false;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      asJson = true;
-    } else if (arg.size() > 1 && arg.rfind("--", 0) == 0) {
-      err << "palimar nodedb " << command << ": unknown option '" << arg << "'\n";
-      return false;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  return true;
+// The operands and --json; nullopt after reporting a wrong option.
+std::optional<CommandLine> ParseArguments(const char* command,
+                                          const std::vector<std::string>& args,
+                                          std::ostream& err) {
+  return CommandLine::Parse(args, {{"--json"}}, std::string("palimar nodedb ") + command, err);
 }
 
 }  // namespace
 
 int RunNodedbFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  bool asJson = false;
-  if (!ParseArguments("find", args, positional, asJson, err)) return kExitUsage;
+  const auto line = ParseArguments("find", args, err);
+  if (!line) return kExitUsage;
+  const std::vector<std::string>& positional = line->operands();
+  const bool asJson = line->Has("--json");
   if (positional.size() != 2) {
     err << "usage: palimar nodedb find " << kNodedbFindSynopsis << "\n";
     return kExitUsage;
@@ -180,9 +171,10 @@ int RunNodedbFind(const std::vector<std::string>& args, std::ostream& out, std::
 }
 
 int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  bool asJson = false;
-  if (!ParseArguments("list", args, positional, asJson, err)) return kExitUsage;
+  const auto line = ParseArguments("list", args, err);
+  if (!line) return kExitUsage;
+  const std::vector<std::string>& positional = line->operands();
+  const bool asJson = line->Has("--json");
   if (positional.size() != 1) {
     err << "usage: palimar nodedb list " << kNodedbListSynopsis << "\n";
     return kExitUsage;

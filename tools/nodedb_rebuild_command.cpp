@@ -20,6 +20,7 @@
 #include "platform/env.h"
 #include "platform/text.h"
 #include "tools/command.h"
+#include "tools/command_line.h"
 #include "tools/json_output.h"
 #include "tools/nodedb_commands.h"
 #include "tools/path_argument.h"
@@ -118,21 +119,12 @@ bool ParseCount(const std::string& text, uint32_t& value) {
 }  // namespace
 
 int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  bool asJson = false;
-  bool indexesOnly = false;
-  std::vector<std::string> positional;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      asJson = true;
-    } else if (arg == "--indexes-only") {
-      indexesOnly = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      err << "palimar nodedb rebuild: unknown option '" << arg << "'\n";
-      return kExitUsage;
-    } else {
-      positional.push_back(arg);
-    }
-  }
+  const auto line = CommandLine::Parse(args, {{"--json"}, {"--indexes-only"}},
+                                       "palimar nodedb rebuild", err);
+  if (!line) return kExitUsage;
+  const bool asJson = line->Has("--json");
+  const bool indexesOnly = line->Has("--indexes-only");
+  const std::vector<std::string>& positional = line->operands();
   if (positional.size() != 1) {
     err << "usage: palimar nodedb rebuild " << kNodedbRebuildSynopsis << "\n";
     return kExitUsage;
@@ -196,30 +188,27 @@ int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, st
 
 int RunNodedbMakeTree(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   drbatch::test::ServerTreeShape shape;
-  bool asJson = false;
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    uint32_t* target = arg == "--agents"         ? &shape.agents
-                       : arg == "--server-nodes" ? &shape.serverNodes
-                       : arg == "--peer-list"    ? &shape.peerLines
-                       : arg == "--seed"         ? &shape.seed
-                                                 : nullptr;
-    if (target) {
-      if (i + 1 >= args.size() || !ParseCount(args[i + 1], *target)) {
-        err << "palimar nodedb make-tree: " << arg << " needs a number below 10^9\n";
-        return kExitUsage;
-      }
-      ++i;
-    } else if (arg == "--json") {
-      asJson = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      err << "palimar nodedb make-tree: unknown option '" << arg << "'\n";
+  const auto line = CommandLine::Parse(args,
+                                       {{"--agents", true},
+                                        {"--server-nodes", true},
+                                        {"--peer-list", true},
+                                        {"--seed", true},
+                                        {"--json"}},
+                                       "palimar nodedb make-tree", err);
+  if (!line) return kExitUsage;
+  for (const auto& [name, value] : line->options()) {
+    uint32_t* target = name == "--agents"         ? &shape.agents
+                       : name == "--server-nodes" ? &shape.serverNodes
+                       : name == "--peer-list"    ? &shape.peerLines
+                       : name == "--seed"         ? &shape.seed
+                                                  : nullptr;
+    if (target && !ParseCount(value, *target)) {
+      err << "palimar nodedb make-tree: " << name << " needs a number below 10^9\n";
       return kExitUsage;
-    } else {
-      positional.push_back(arg);
     }
   }
+  const bool asJson = line->Has("--json");
+  const std::vector<std::string>& positional = line->operands();
   if (positional.size() != 1 || IsWindowsFormPath(positional[0])) {
     err << "usage: palimar nodedb make-tree " << kNodedbMakeTreeSynopsis
         << " (DIR is a Linux directory)\n";

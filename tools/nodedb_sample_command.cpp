@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "platform/text.h"
 #include "tools/command.h"
+#include "tools/command_line.h"
 #include "tools/nodedb_commands.h"
 #include "tools/path_argument.h"
 
@@ -195,18 +196,10 @@ bool WriteSample(const std::string& serverDir, std::string& error) {
 
 int RunNodedbMakeSample(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err) {
-  bool force = false;
-  std::vector<std::string> positional;
-  for (const std::string& arg : args) {
-    if (arg == "--force") {
-      force = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      err << "palimar nodedb make-sample: unknown option '" << arg << "'\n";
-      return kExitUsage;
-    } else {
-      positional.push_back(arg);
-    }
-  }
+  const auto line = CommandLine::Parse(args, {{"--force"}}, "palimar nodedb make-sample", err);
+  if (!line) return kExitUsage;
+  const bool force = line->Has("--force");
+  const std::vector<std::string>& positional = line->operands();
   if (positional.size() != 1) {
     err << "usage: palimar nodedb make-sample " << kNodedbMakeSampleSynopsis << "\n";
     return kExitUsage;

@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "platform/text.h"
 #include "tools/command.h"
+#include "tools/command_line.h"
 
 namespace palimar_tool {
 
@@ -72,37 +73,25 @@ struct PathArguments {
 std::optional<PathArguments> ParseArguments(const std::vector<std::string>& args,
                                             const char* command, const char* synopsis,
                                             bool allowNoConnect, std::ostream& err) {
-  PathArguments parsed;
-  std::vector<std::string> positional;
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--computer") {
-      if (i + 1 == args.size()) {
-        err << "palimar path " << command << ": --computer needs a value\n";
-        return std::nullopt;
-      }
-      parsed.computer = platform::Utf8ToAnsi(args[++i]);
-      parsed.hasComputer = true;
-    } else if (options && allowNoConnect && arg == "--no-connect") {
-      parsed.noConnect = true;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      err << "palimar path " << command << ": unknown option '" << arg << "'\n";
-      return std::nullopt;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 1) {
-    err << "usage: palimar path " << command << " " << synopsis << "\n";
+  const std::string who = std::string("palimar path ") + command;
+  const auto line =
+      allowNoConnect
+          ? CommandLine::Parse(args, {{"--computer", true}, {"--no-connect"}}, who, err)
+          : CommandLine::Parse(args, {{"--computer", true}}, who, err);
+  if (!line) return std::nullopt;
+  if (line->operands().size() != 1) {
+    err << "usage: " << who << " " << synopsis << "\n";
     return std::nullopt;
   }
-  parsed.path = platform::Utf8ToAnsi(positional[0]);
+  PathArguments parsed;
+  if (const std::string* computer = line->Value("--computer")) {
+    parsed.computer = platform::Utf8ToAnsi(*computer);
+    parsed.hasComputer = true;
+  }
+  parsed.noConnect = line->Has("--no-connect");
+  parsed.path = platform::Utf8ToAnsi(line->operands()[0]);
   if (parsed.path.empty() || parsed.path.size() >= platform::kMaxPath) {
-    err << "palimar path " << command << ": a path has 1 to " << platform::kMaxPath - 1
-        << " characters\n";
+    err << who << ": a path has 1 to " << platform::kMaxPath - 1 << " characters\n";
     return std::nullopt;
   }
   return parsed;

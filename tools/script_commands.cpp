@@ -15,6 +15,7 @@
 #include "suite/host/script_file.h"
 #include "suite/host/script_host.h"
 #include "suite/host/script_runner.h"
+#include "tools/command_line.h"
 #include "tools/json_output.h"
 
 namespace palimar_tool {
@@ -115,37 +116,26 @@ bool ReadVariablesFile(const std::string& path, ScriptArguments& parsed, std::os
 std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args, bool allowJson,
                                               const char* command, const char* synopsis,
                                               std::ostream& err) {
+  const std::string who = std::string("palimar script ") + command;
+  const auto line =
+      allowJson ? CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who, err)
+                : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, err);
+  if (!line) return std::nullopt;
   ScriptArguments parsed;
-  std::vector<std::string> positional;
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "--var" || arg == "--vars")) {
-      if (i + 1 == args.size()) {
-        err << "palimar script " << command << ": " << arg << " needs a value\n";
-        return std::nullopt;
-      }
-      const std::string& value = args[++i];
-      if (arg == "--var" ? !AddVariable(platform::Utf8ToAnsi(value), "--var", parsed, err, command)
-                         : !ReadVariablesFile(value, parsed, err, command)) {
-        return std::nullopt;
-      }
-    } else if (options && allowJson && arg == "--json") {
-      parsed.json = true;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      err << "palimar script " << command << ": unknown option '" << arg << "'\n";
+  // In the order given, so that a later definition of a name wins.
+  for (const auto& [name, value] : line->options()) {
+    if (name == "--var" &&
+        !AddVariable(platform::Utf8ToAnsi(value), "--var", parsed, err, command)) {
       return std::nullopt;
-    } else {
-      positional.push_back(arg);
     }
+    if (name == "--vars" && !ReadVariablesFile(value, parsed, err, command)) return std::nullopt;
   }
-  if (positional.size() != 1) {
-    err << "usage: palimar script " << command << " " << synopsis << "\n";
+  if (line->operands().size() != 1) {
+    err << "usage: " << who << " " << synopsis << "\n";
     return std::nullopt;
   }
-  parsed.file = positional[0];
+  parsed.json = line->Has("--json");
+  parsed.file = line->operands()[0];
   return parsed;
 }
 

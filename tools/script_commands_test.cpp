@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/testing/registry_test_support.h"
 #include "platform/testing/scratch_dir.h"
 #include "tools/testing/tool_run.h"
 
@@ -248,8 +249,11 @@ TEST_F(ScriptCommandsTest, MachineInit) {
                 machine() + "/c,fixed\nD=" + machine() + "/d,cdrom\n");
   EXPECT_EQ(ReadFile(machine() + "/c/APPS/EDITOR/EDITOR.INI"),
             ReadFile(Example("machine/workstation/c/APPS/EDITOR/EDITOR.INI")));
-  // The registry values, read back by this process from the machine's hives.
-  platform::Registry& registry = platform::CurrentRegistry();
+  // The registry values, read back from the machine's hives as a fresh
+  // process sees them (this process's own registry may belong to the machine
+  // of an earlier test).
+  const auto machineRegistry = platform::test::OpenRegistry(machine());
+  platform::Registry& registry = *machineRegistry;
   platform::RegKey key = 0;
   ASSERT_EQ(registry.OpenKey(platform::kHkeyLocalMachine, "SOFTWARE\\Palimar Samples\\Editor",
                              platform::kKeyQueryValue, key),

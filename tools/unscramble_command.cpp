@@ -6,6 +6,7 @@
 #include "drbatch/netsvc/scrambler.h"
 #include "platform/text.h"
 #include "tools/command.h"
+#include "tools/command_line.h"
 #include "tools/unscramble_command.h"
 
 namespace palimar_tool {
@@ -26,30 +27,13 @@ const char kUnscrambleHelp[] =
     "Exit status: 0 printed, 2 wrong arguments.\n";
 
 int RunUnscramble(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string key;
-  std::vector<std::string> positional;
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--key") {
-      if (i + 1 == args.size()) {
-        err << "palimar unscramble: --key needs a value\n";
-        return kExitUsage;
-      }
-      key = args[++i];
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      err << "palimar unscramble: unknown option '" << arg << "'\n";
-      return kExitUsage;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 1) {
+  const auto line = CommandLine::Parse(args, {{"--key", true}}, "palimar unscramble", err);
+  if (!line) return kExitUsage;
+  if (line->operands().size() != 1) {
     err << "usage: palimar unscramble " << kUnscrambleSynopsis << "\n";
     return kExitUsage;
   }
+  const std::string* key = line->Value("--key");
 
   std::vector<std::string> problems;
   const drbatch::ScramblerSettings settings = drbatch::ReadScramblerSettings(&problems);
@@ -57,8 +41,8 @@ int RunUnscramble(const std::vector<std::string>& args, std::ostream& out, std::
     err << "palimar unscramble: " << platform::AnsiToUtf8(problem) << "\n";
   }
   // The terminal speaks UTF-8; the scheme works on ANSI bytes.
-  std::string text = platform::Utf8ToAnsi(positional[0]);
-  const std::string ansiKey = platform::Utf8ToAnsi(key);
+  std::string text = platform::Utf8ToAnsi(line->operands()[0]);
+  const std::string ansiKey = key ? platform::Utf8ToAnsi(*key) : "";
   drbatch::UnscrambleText(text.data(), ansiKey.c_str(), settings);
   out << platform::AnsiToUtf8(text) << "\n";
   return kExitOk;

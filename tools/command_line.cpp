@@ -1,0 +1,49 @@
+#include "tools/command_line.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace palimar_tool {
+
+bool CommandLine::Has(std::string_view name) const { return Value(name) != nullptr; }
+
+const std::string* CommandLine::Value(std::string_view name) const {
+  const auto last = std::find_if(options_.rbegin(), options_.rend(),
+                                 [name](const Option& option) { return option.name == name; });
+  return last == options_.rend() ? nullptr : &last->value;
+}
+
+std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
+                                              std::initializer_list<OptionSpec> specs,
+                                              std::string_view command, std::ostream& err) {
+  CommandLine parsed;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      parsed.operands_.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const auto spec = std::find_if(specs.begin(), specs.end(),
+                                   [&arg](const OptionSpec& s) { return s.name == arg; });
+    if (spec == specs.end()) {
+      err << command << ": unknown option '" << arg << "'\n";
+      return std::nullopt;
+    }
+    if (!spec->takesValue) {
+      parsed.options_.push_back({spec->name, ""});
+    } else if (i + 1 == args.size()) {
+      err << command << ": " << arg << " needs a value\n";
+      return std::nullopt;
+    } else {
+      parsed.options_.push_back({spec->name, args[++i]});
+    }
+  }
+  return parsed;
+}
+
+}  // namespace palimar_tool
