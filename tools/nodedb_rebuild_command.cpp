@@ -119,8 +119,8 @@ bool ParseCount(const std::string& text, uint32_t& value) {
 }  // namespace
 
 int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto line = CommandLine::Parse(args, {{"--json"}, {"--indexes-only"}},
-                                       "palimar nodedb rebuild", err);
+  const auto line =
+      CommandLine::Parse(args, {{"--json"}, {"--indexes-only"}}, "palimar nodedb rebuild", err);
   if (!line) return kExitUsage;
   const bool asJson = line->Has("--json");
   const bool indexesOnly = line->Has("--indexes-only");

@@ -75,9 +75,8 @@ std::optional<PathArguments> ParseArguments(const std::vector<std::string>& args
                                             bool allowNoConnect, std::ostream& err) {
   const std::string who = std::string("palimar path ") + command;
   const auto line =
-      allowNoConnect
-          ? CommandLine::Parse(args, {{"--computer", true}, {"--no-connect"}}, who, err)
-          : CommandLine::Parse(args, {{"--computer", true}}, who, err);
+      allowNoConnect ? CommandLine::Parse(args, {{"--computer", true}, {"--no-connect"}}, who, err)
+                     : CommandLine::Parse(args, {{"--computer", true}}, who, err);
   if (!line) return std::nullopt;
   if (line->operands().size() != 1) {
     err << "usage: " << who << " " << synopsis << "\n";

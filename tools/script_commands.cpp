@@ -118,8 +118,9 @@ std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& ar
                                               std::ostream& err) {
   const std::string who = std::string("palimar script ") + command;
   const auto line =
-      allowJson ? CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who, err)
-                : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, err);
+      allowJson
+          ? CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who, err)
+          : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, err);
   if (!line) return std::nullopt;
   ScriptArguments parsed;
   // In the order given, so that a later definition of a name wins.
