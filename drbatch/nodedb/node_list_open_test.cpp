@@ -332,6 +332,70 @@ TEST_F(NodeListOpenTest, ALookupReadsItsRecordOnce) {
   EXPECT_EQ(faults.ReadCount(kDb), before + 1);
 }
 
+// A reader's lookups and enumerations take the database and the index from
+// views of the files, without a read; where the files cannot be mapped they
+// read them, with the same results. The fault tests above run on the reading
+// path: the fault Env refuses views unless told otherwise.
+TEST_F(NodeListOpenTest, ReadersUseViewsOfTheFilesOrReadThem) {
+  std::vector<NodeRecord> records;
+  std::vector<std::string> agents;
+  for (int k = 0; k < 40; ++k) {
+    const std::string net = "N" + std::to_string(k);
+    if (k % 7 == 3) {
+      records.push_back(Server("S" + std::to_string(k), net));
+    } else if (k % 11 == 5) {
+      records.push_back(test::EmptyRecord());
+    } else {
+      records.push_back(Agent("Node " + std::to_string(k), net));
+      agents.push_back(net);
+    }
+  }
+  WriteDb(records);
+  const std::string index = "C:\\SRV\\PEER\\NDBNET.HSH";
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    FaultEnv faults(platform::DefaultEnv());
+    if (mapped) faults.AllowMapping("");
+    platform::ScopedEnv scoped(faults);
+    CNodeList list("C:\\SRV", "", true, 0);
+    ASSERT_TRUE(list.Open());
+    const int reads = faults.ReadCount(kDb) + faults.ReadCount(index);
+
+    NodeInfo info;
+    for (int k = 0; k < 40; ++k) {
+      const std::string net = "n" + std::to_string(k);
+      const bool empty = k % 7 != 3 && k % 11 == 5;
+      EXPECT_EQ(list.FindByNetworkName(info, net), !empty) << net;
+    }
+    ASSERT_TRUE(list.FindByNetworkName(info, "N10"));
+    EXPECT_STREQ(info.szServer, "S10");
+    EXPECT_FALSE(list.FindByNetworkName(info, "NOSUCH"));
+    EXPECT_EQ(Enumerate(list), agents);
+
+    const int readsAfter = faults.ReadCount(kDb) + faults.ReadCount(index);
+    EXPECT_EQ(readsAfter == reads, mapped) << readsAfter - reads << " reads";
+    EXPECT_EQ(faults.MapCount(kDb) == 1 && faults.MapCount(index) == 1, mapped);
+  }
+}
+
+// The rebuild renames new index files over the ones a reader has mapped:
+// the reader keeps reading the files it opened.
+TEST_F(NodeListOpenTest, ARebuildReplacesFilesAReaderHasMapped) {
+  WriteDb({Agent("Alpha", "A1"), Server("FS1", "S1"), Agent("Beta", "B2")});
+  CNodeList reader("C:\\SRV", "", true, 0);
+  ASSERT_TRUE(reader.Open());
+  NodeInfo info;
+  ASSERT_TRUE(reader.FindByNetworkName(info, "B2"));
+
+  std::remove(machine_.Linux("C:\\SRV\\PEER\\NDBNAME.HSH").c_str());
+  CNodeList rebuilding("C:\\SRV", "", false, 0);
+  ASSERT_TRUE(rebuilding.Open()) << rebuilding.GetError();
+  EXPECT_TRUE(rebuilding.FindByNetworkName(info, "A1"));
+
+  for (const char* net : {"A1", "S1", "B2"}) EXPECT_TRUE(reader.FindByNetworkName(info, net)) << net;
+  EXPECT_EQ(Enumerate(reader), (std::vector<std::string>{"A1", "B2"}));
+}
+
 TEST_F(NodeListOpenTest, HeaderWriteFailingAtDestructionIsLogged) {
   WriteDb({Agent("Alpha", "A1")});
   EnableLog();
