@@ -164,6 +164,57 @@ TEST_F(NodeListOpenTest, StoredNodeDirectoriesAreRelocatedOnRead) {
   }
 }
 
+// NodeInfo holds no node directory, but a record handed out as NodeInfo
+// still logs a stored directory whose relocated form would not fit, as
+// reading the record does; servers passed over by an enumeration too.
+TEST_F(NodeListOpenTest, HandingOutNodeInfoLogsADirectoryThatWouldNotFit) {
+  // C:\SRV\ is one character longer than \\F\V\: 254 characters more do not fit.
+  TestMachine::WriteFile(machine_.Linux("C:\\SRV\\PLCOMMON.INI"),
+                         "[Palimar]\r\nProductDir=\\\\F\\V\r\n");
+  NodeRecord longAgent = Agent("Long", "L1");
+  std::strcpy(longAgent.szNodeDir, ("\\\\F\\V\\" + std::string(254, 'a')).c_str());
+  NodeRecord longServer = Server("FS1", "S1");
+  std::strcpy(longServer.szNodeDir, ("\\\\f\\v\\" + std::string(254, 's')).c_str());
+  NodeRecord fits = Agent("Fits", "F1");
+  std::strcpy(fits.szNodeDir, ("\\\\F\\V\\" + std::string(253, 'f')).c_str());
+  WriteDb({longAgent, longServer, fits});
+  EnableLog();
+  const std::string logged = "NODELIST(1601):The node directory 'C:\\SRV\\";
+  const struct {
+    const char* name;
+    uint32_t options;
+    bool enumerate;  // else a lookup of `net`
+    const char* net;
+    std::string log;  // the first bytes of each line, one per line
+  } cases[] = {
+      {"lookup", 0, false, "L1", logged + "aaa"},
+      {"lookup that fits", 0, false, "F1", ""},
+      {"lookup of a server", 0, false, "S1", logged + "sss"},
+      {"enumeration", 0, true, "", logged + "aaa" + logged + "sss"},
+      {"directories kept as stored", kNodeListNotLocal | kNodeListKeepNodeDirs, true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(machine_.Linux("C:\\WINDOWS\\PLMRLOG.LOG").c_str());
+    CNodeList list("C:\\SRV", "", true, c.options);
+    ASSERT_TRUE(list.Open());
+    if (c.enumerate) {
+      EXPECT_EQ(Enumerate(list), (std::vector<std::string>{"L1", "F1"}));
+    } else {
+      NodeInfo info;
+      EXPECT_TRUE(list.FindByNetworkName(info, c.net));
+    }
+    std::string log = ReadLog();
+    std::string starts;
+    for (size_t at = 0; at < log.size();) {
+      const size_t end = log.find("\r\n", at);
+      starts += log.substr(at, logged.size() + 3);
+      at = end == std::string::npos ? log.size() : end + 2;
+    }
+    EXPECT_EQ(starts, c.log) << log;
+  }
+}
+
 TEST_F(NodeListOpenTest, OpeningTwiceReopensAndWriteModeWritesTheHeaderBetween) {
   WriteDb({Agent("Alpha", "A1")});
   FaultEnv faults(platform::DefaultEnv());
