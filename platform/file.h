@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -74,6 +75,35 @@ enum OpenFlags : unsigned {
 
 enum class SeekFrom { kBegin, kCurrent, kEnd };
 
+// The Windows error a file exception carries (as its systemError, with
+// kCauseGeneric) when a file that has a view could not be made shorter.
+constexpr int kUserMappedFileError = 1224;
+
+// A read-only view of a file's bytes from offset 0 to its length when the
+// view was made, as a mapped view of a file on Windows: the bytes are the
+// file's own, so a write through any handle in any process shows in the view
+// at once. While any view of a file exists, a SetLength or a truncating open
+// that would make it shorter fails (kUserMappedFileError), through any handle
+// of this platform in any process; growing it is allowed, and the view keeps
+// its size. A view stays valid after its file is closed, until it is
+// destroyed.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+
+  const uint8_t* data() const { return data_; }
+  uint64_t size() const { return size_; }
+
+ protected:
+  FileView(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+
+ private:
+  const uint8_t* data_;
+  uint64_t size_;
+};
+
 // An open file. Every operation throws FileException on failure.
 class File {
  public:
@@ -94,6 +124,16 @@ class File {
   virtual void Close() = 0;
   // The full path in Windows form, as the file was opened.
   virtual const std::string& GetFilePath() const = 0;
+  // A view of the file's current length (see FileView); needs read access.
+  // Files that cannot be mapped (the default: a file kept in memory, a pipe,
+  // a device) throw with kCauseGeneric, as an empty file does; callers keep
+  // a path that reads instead.
+  virtual std::unique_ptr<FileView> MapView() {
+    throw FileException(kCauseGeneric, kNotSupportedError, GetFilePath());
+  }
+
+ protected:
+  static constexpr int kNotSupportedError = 50;  // the Windows error
 };
 
 // File attribute bits (low byte as the DOS search calls report it).

@@ -89,7 +89,19 @@ void CNodeDbFile::Close() {
   } catch (const FileException&) {
   }
   m_pFile.reset();
+  m_pView.reset();
   m_bWriteMode = false;
+}
+
+void CNodeDbFile::MapRecords() {
+  // A view made before still serves when it holds the record area.
+  if (m_bWriteMode || (m_pView && m_pView->size() >= dwDataEnd)) return;
+  try {
+    std::unique_ptr<platform::FileView> view = m_pFile->MapView();
+    if (view->size() >= dwDataEnd) m_pView = std::move(view);
+  } catch (const FileException&) {
+    // Records are read instead.
+  }
 }
 
 bool CNodeDbFile::IsRecordPosition(uint32_t pos) const {
@@ -143,6 +155,7 @@ bool CNodeDbFile::ReadHeader() {
     m_strError += CauseSuffix(e);
     return false;
   }
+  MapRecords();
   return true;
 }
 
@@ -177,6 +190,10 @@ NodeReadStatus CNodeDbFile::ReadRecordAt(uint32_t pos, NodeRecord& record) {
   // An index slot may hold any value; only whole records of the record
   // area are read.
   if (!IsRecordPosition(pos)) return NodeReadStatus::kOutOfArea;
+  if (const NodeRecord* mapped = MappedRecord(pos)) {
+    std::memcpy(&record, mapped, sizeof record);
+    return NodeReadStatus::kRecord;
+  }
   try {
     m_pFile->Seek(pos, SeekFrom::kBegin);
     if (m_pFile->Read(&record, sizeof record) != sizeof record) return NodeReadStatus::kShortRead;
@@ -200,6 +217,34 @@ NodeReadStatus CNodeDbFile::ReadFirstRecord(NodeRecord& record, NodeCursor& curs
   return ScanLoop(record, cursor);
 }
 
+NodeReadStatus CNodeDbFile::PeekFirstRecord(const NodeRecord*& record, NodeCursor& cursor) {
+  if (!m_pFile) return NodeReadStatus::kNotOpen;
+  if (dwRecordCount == 0) return NodeReadStatus::kEnd;
+  FailScan();
+  cursor.dwPos = kNodeDbHeaderSize;
+  cursor.pBuffer = std::make_unique<uint8_t[]>(kScanBufferSize);
+  cursor.nRecords = 0;
+  cursor.nIndex = 0;
+  return PeekLoop(record, cursor);
+}
+
+// Whether a scan step can run on `cursor`; `status` says why not.
+bool CNodeDbFile::ScanCanGoOn(NodeCursor& cursor, NodeReadStatus& status) {
+  status = NodeReadStatus::kNotOpen;
+  if (!m_pFile || !cursor.pBuffer) return false;
+  if (cursor.nRecords > kRecordsPerBlock || cursor.nIndex > cursor.nRecords) {
+    cursor.pBuffer.reset();
+    return false;
+  }
+  if (cursor.dwPos >= dwDataEnd && cursor.nIndex == cursor.nRecords) {
+    cursor.pBuffer.reset();
+    status = NodeReadStatus::kEnd;
+    return false;
+  }
+  FailScan();
+  return true;
+}
+
 NodeReadStatus CNodeDbFile::ReadNextRecord(NodeRecord& record, NodeCursor& cursor) {
   // A record read from the buffer replaces every byte; a caller left
   // without one gets zeros, so they are written only then.
@@ -207,50 +252,62 @@ NodeReadStatus CNodeDbFile::ReadNextRecord(NodeRecord& record, NodeCursor& curso
                        cursor.nIndex < cursor.nRecords;
   if (!inBlock) std::memset(&record, 0, sizeof record);
   record.szNodeName[0] = 0;
-  if (!m_pFile || !cursor.pBuffer) return NodeReadStatus::kNotOpen;
-  if (cursor.nRecords > kRecordsPerBlock || cursor.nIndex > cursor.nRecords) {
-    cursor.pBuffer.reset();
-    return NodeReadStatus::kNotOpen;
-  }
-  if (cursor.dwPos >= dwDataEnd && cursor.nIndex == cursor.nRecords) {
-    cursor.pBuffer.reset();
-    return NodeReadStatus::kEnd;
-  }
-  FailScan();
+  NodeReadStatus status;
+  if (!ScanCanGoOn(cursor, status)) return status;
   return ScanLoop(record, cursor);
+}
+
+NodeReadStatus CNodeDbFile::PeekNextRecord(const NodeRecord*& record, NodeCursor& cursor) {
+  NodeReadStatus status;
+  if (!ScanCanGoOn(cursor, status)) return status;
+  return PeekLoop(record, cursor);
+}
+
+NodeReadStatus CNodeDbFile::NextInBlock(NodeCursor& cursor, const NodeRecord*& next) {
+  if (cursor.nIndex == cursor.nRecords) {
+    if (cursor.dwPos >= dwDataEnd) {
+      cursor.pBuffer.reset();
+      return NodeReadStatus::kEnd;
+    }
+    // Read no further than the record area; a tail shorter than one
+    // record is not a record and ends the scan.
+    const uint32_t wanted = std::min<uint32_t>(kScanBufferSize, dwDataEnd - cursor.dwPos);
+    if (wanted < kNodeRecordSize) {
+      cursor.pBuffer.reset();
+      return NodeReadStatus::kEnd;
+    }
+    size_t got = 0;
+    if (m_pView && uint64_t{cursor.dwPos} + wanted <= m_pView->size()) {
+      std::memcpy(cursor.pBuffer.get(), m_pView->data() + cursor.dwPos, wanted);
+      got = wanted;
+    } else {
+      // Other operations move the file position between calls.
+      m_pFile->Seek(cursor.dwPos, SeekFrom::kBegin);
+      got = m_pFile->Read(cursor.pBuffer.get(), wanted);
+    }
+    if (got < kNodeRecordSize) {
+      cursor.pBuffer.reset();
+      return NodeReadStatus::kShortRead;
+    }
+    // Only whole records count; a partial one is read again with the
+    // next block.
+    cursor.nRecords = static_cast<uint32_t>(got / kNodeRecordSize);
+    cursor.nIndex = 0;
+    cursor.dwPos += cursor.nRecords * kNodeRecordSize;
+  }
+  next = reinterpret_cast<const NodeRecord*>(cursor.pBuffer.get() +
+                                             size_t{cursor.nIndex} * kNodeRecordSize);
+  ++cursor.nIndex;
+  return NodeReadStatus::kRecord;
 }
 
 NodeReadStatus CNodeDbFile::ScanLoop(NodeRecord& record, NodeCursor& cursor) {
   try {
     while (record.szNodeName[0] == 0) {
-      if (cursor.nIndex == cursor.nRecords) {
-        if (cursor.dwPos >= dwDataEnd) {
-          cursor.pBuffer.reset();
-          return NodeReadStatus::kEnd;
-        }
-        // Read no further than the record area; a tail shorter than one
-        // record is not a record and ends the scan.
-        const uint32_t wanted = std::min<uint32_t>(kScanBufferSize, dwDataEnd - cursor.dwPos);
-        if (wanted < kNodeRecordSize) {
-          cursor.pBuffer.reset();
-          return NodeReadStatus::kEnd;
-        }
-        // Other operations move the file position between calls.
-        m_pFile->Seek(cursor.dwPos, SeekFrom::kBegin);
-        const size_t got = m_pFile->Read(cursor.pBuffer.get(), wanted);
-        if (got < kNodeRecordSize) {
-          cursor.pBuffer.reset();
-          return NodeReadStatus::kShortRead;
-        }
-        // Only whole records count; a partial one is read again with the
-        // next block.
-        cursor.nRecords = static_cast<uint32_t>(got / kNodeRecordSize);
-        cursor.nIndex = 0;
-        cursor.dwPos += cursor.nRecords * kNodeRecordSize;
-      }
-      std::memcpy(&record, cursor.pBuffer.get() + size_t{cursor.nIndex} * kNodeRecordSize,
-                  sizeof record);
-      ++cursor.nIndex;
+      const NodeRecord* next = nullptr;
+      const NodeReadStatus status = NextInBlock(cursor, next);
+      if (status != NodeReadStatus::kRecord) return status;
+      std::memcpy(&record, next, sizeof record);
     }
   } catch (const FileException& e) {
     m_strError += CauseSuffix(e);
@@ -260,6 +317,20 @@ NodeReadStatus CNodeDbFile::ScanLoop(NodeRecord& record, NodeCursor& cursor) {
     return NodeReadStatus::kFileError;
   }
   return NodeReadStatus::kRecord;
+}
+
+NodeReadStatus CNodeDbFile::PeekLoop(const NodeRecord*& record, NodeCursor& cursor) {
+  try {
+    for (;;) {
+      const NodeReadStatus status = NextInBlock(cursor, record);
+      if (status != NodeReadStatus::kRecord || !IsEmptyRecord(*record)) return status;
+    }
+  } catch (const FileException& e) {
+    m_strError += CauseSuffix(e);
+    m_bScanTextSet = false;
+    cursor.pBuffer.reset();
+    return NodeReadStatus::kFileError;
+  }
 }
 
 bool CNodeDbFile::AppendRecord(NodeRecord& record, uint32_t* position) {

@@ -55,6 +55,10 @@ class CNodeDbFile {
   // are passed over. kEnd and failures release the cursor's buffer.
   NodeReadStatus ReadFirstRecord(NodeRecord& record, NodeCursor& cursor);
   NodeReadStatus ReadNextRecord(NodeRecord& record, NodeCursor& cursor);
+  // The same scan without copying: `record` points at the record in the
+  // cursor's read-ahead, valid until the cursor moves on or ends.
+  NodeReadStatus PeekFirstRecord(const NodeRecord*& record, NodeCursor& cursor);
+  NodeReadStatus PeekNextRecord(const NodeRecord*& record, NodeCursor& cursor);
 
   // Writing a new file (the rebuild): Create truncates and writes the
   // version; AppendRecord stores a record at the end of the record area
@@ -76,6 +80,12 @@ class CNodeDbFile {
   bool IsWriteMode() const { return IsOpen() && m_bWriteMode; }
   // True when `pos` is the first byte of a whole record inside the record area.
   bool IsRecordPosition(uint32_t pos) const;
+  // A reader's view of the record at `pos`, or null when there is none (the
+  // file could not be mapped, or the record lies past the view): then read.
+  const NodeRecord* MappedRecord(uint32_t pos) const {
+    if (!m_pView || uint64_t{pos} + kNodeRecordSize > m_pView->size()) return nullptr;
+    return reinterpret_cast<const NodeRecord*>(m_pView->data() + pos);
+  }
 
   const std::string& GetPath() const { return m_strPath; }
   const std::string& GetError() const { return m_strError; }
@@ -91,6 +101,10 @@ class CNodeDbFile {
  private:
   bool OpenWithFlags(unsigned flags, bool writeMode);
   NodeReadStatus ScanLoop(NodeRecord& record, NodeCursor& cursor);
+  NodeReadStatus PeekLoop(const NodeRecord*& record, NodeCursor& cursor);
+  NodeReadStatus NextInBlock(NodeCursor& cursor, const NodeRecord*& next);
+  bool ScanCanGoOn(NodeCursor& cursor, NodeReadStatus& status);
+  void MapRecords();
   void Fail(const char* format);
   void FailScan();
 
@@ -99,6 +113,9 @@ class CNodeDbFile {
   bool m_bScanTextSet = false;  // m_strError holds the scan's own text, no suffix
   uint64_t m_errorOffset = 0;
   std::unique_ptr<platform::File> m_pFile;
+  // A reader's view of the file up to the record area's end at least: its
+  // record reads and read-ahead fills copy from it instead of reading.
+  std::unique_ptr<platform::FileView> m_pView;
   bool m_bWriteMode = false;
   uint32_t dwVersion = 0;
   uint32_t dwRecordCount = 0;

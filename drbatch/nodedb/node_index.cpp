@@ -80,7 +80,19 @@ CNodeIndex::~CNodeIndex() {
   CloseFile();
 }
 
+void CNodeIndex::MapSlots() {
+  try {
+    m_pView = m_pFile->MapView();
+  } catch (const FileException&) {
+    return;  // probes read what the view does not hold
+  }
+  const uint64_t size = m_pView->size();
+  m_nViewSlots = size < kIndexHeaderSize ? 0 : (size - kIndexHeaderSize) / kIndexSlotSize;
+}
+
 void CNodeIndex::CloseFile() {
+  m_pView.reset();
+  m_nViewSlots = 0;
   if (m_pFile) {
     try {
       m_pFile->Close();
@@ -194,6 +206,8 @@ bool CNodeIndex::Open(const std::string& path, bool forWriting) {
   }
   m_bOpen = true;
   m_bWritable = forWriting;
+  // A writer's own insertions grow the file all the time; only a reader maps.
+  if (!forWriting) MapSlots();
   return true;
 }
 
@@ -238,6 +252,13 @@ bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord
   // A slot may point anywhere; only whole records of the record area are
   // read, and anything else is a slot that does not match.
   if (!file || !m_pRecordFile->IsRecordPosition(recordPos)) return false;
+  if (const NodeRecord* mapped = m_pRecordFile->MappedRecord(recordPos)) {
+    const char* field = reinterpret_cast<const char*>(mapped) + m_nKeyOffset;
+    const size_t length = strnlen(field, m_nRecordSize - m_nKeyOffset);
+    if (!platform::EqualsNoCase1252(std::string_view(field, length), key)) return false;
+    std::memcpy(&record, mapped, sizeof record);
+    return true;
+  }
   size_t got = 0;
   try {
     file->Seek(recordPos, SeekFrom::kBegin);
@@ -272,25 +293,34 @@ bool CNodeIndex::RecordHasKey(uint32_t recordPos, std::string_view key) {
 
 // Visits the slots (each with its number) from `start` to the end of the
 // file, then from 0 to start - 1. Returns the slot the visitor took, or -1
-// when it stopped or every slot was passed over. Most probes end within a
-// few slots, so the blocks read start small and double up to 1000 slots.
+// when it stopped or every slot was passed over. Slots in the view are
+// visited where they lie; the others are read, and as most probes end
+// within a few slots, the blocks read start small and double up to 1000.
 template <typename Visit>
 int64_t CNodeIndex::Probe(uint32_t start, uint64_t slotCount, Visit&& visit) {
   std::vector<IndexSlot>& block = m_slotBlock;
-  block.resize(kSlotsPerBlock);
   uint64_t blockSlots = kFirstProbeSlots;
   auto pass = [&](uint64_t from, uint64_t to) -> std::pair<bool, int64_t> {
     uint64_t slot = from;
     while (slot < to) {
-      // Seeking before every block keeps a short read from shifting the
-      // slot boundaries.
-      m_pFile->Seek(static_cast<int64_t>(SlotOffset(slot)), SeekFrom::kBegin);
-      const uint64_t want = std::min<uint64_t>(blockSlots, to - slot);
-      blockSlots = std::min<uint64_t>(blockSlots * 2, kSlotsPerBlock);
-      const size_t got = m_pFile->Read(block.data(), want * kIndexSlotSize) / kIndexSlotSize;
+      const IndexSlot* slots = nullptr;
+      size_t got = 0;
+      if (slot < m_nViewSlots) {
+        slots = reinterpret_cast<const IndexSlot*>(m_pView->data() + SlotOffset(slot));
+        got = static_cast<size_t>(std::min(to, m_nViewSlots) - slot);
+      } else {
+        block.resize(kSlotsPerBlock);
+        // Seeking before every block keeps a short read from shifting the
+        // slot boundaries.
+        m_pFile->Seek(static_cast<int64_t>(SlotOffset(slot)), SeekFrom::kBegin);
+        const uint64_t want = std::min<uint64_t>(blockSlots, to - slot);
+        blockSlots = std::min<uint64_t>(blockSlots * 2, kSlotsPerBlock);
+        got = m_pFile->Read(block.data(), want * kIndexSlotSize) / kIndexSlotSize;
+        slots = block.data();
+      }
       if (got == 0) break;
       for (size_t i = 0; i < got; ++i, ++slot) {
-        switch (visit(block[i], slot)) {
+        switch (visit(slots[i], slot)) {
           case ProbeStep::kTake: return {true, static_cast<int64_t>(slot)};
           case ProbeStep::kStop: return {true, -1};
           case ProbeStep::kNext: break;
@@ -379,6 +409,8 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* r
       const uint64_t now = SlotCountOrThrow();
       const bool changed = now != slotCount;
       slotCount = m_nSlotCount = now;
+      // The file has grown past the view: a view of it as it is now.
+      if (m_pView && now > m_nViewSlots) MapSlots();
       return changed;
     };
     if (slotCount < uint64_t{start} + 1) measure();

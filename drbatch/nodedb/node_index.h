@@ -122,6 +122,9 @@ class CNodeIndex {
   int64_t Probe(uint32_t start, uint64_t slotCount, Visit&& visit);
   bool KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& record);
   uint64_t SlotCountOrThrow() const;
+  // Maps the file anew for a reader (keeping the old view when that fails),
+  // so that probes read the slots in memory; without a view they read.
+  void MapSlots();
   void CloseFile();
 
   uint32_t m_dwBuckets;
@@ -132,6 +135,10 @@ class CNodeIndex {
   // grown or cut by another process is still probed as it is now.
   uint64_t m_nSlotCount = 0;
   std::vector<IndexSlot> m_slotBlock;  // the probe's read buffer, kept between lookups
+  // A reader's view of the file and the whole slots it holds; slots past
+  // them (the file has grown since) are read.
+  std::unique_ptr<platform::FileView> m_pView;
+  uint64_t m_nViewSlots = 0;
   NodeReadStatus m_keyReadStatus = NodeReadStatus::kRecord;
   int m_nKeyReadCause = 0;
   bool m_bOpen = false;

@@ -11,6 +11,7 @@
 #include "drbatch/nodedb/testing/node_db_test_fixture.h"
 #include "drbatch/nodedb/testing/node_db_test_util.h"
 #include "platform/byte_order.h"
+#include "platform/testing/fault_env.h"
 
 namespace drbatch {
 namespace {
@@ -313,6 +314,39 @@ TEST_F(NodeIndexTest, AReaderProbesTheIndexAsItIsNow) {
   EXPECT_EQ(LookupPos(*reader, keys[0]), 0u) << "the start bucket is no longer in the file";
   EXPECT_EQ(LookupPos(*reader, fresh[0]), Pos(3));
   EXPECT_TRUE(reader->GetError().empty()) << reader->GetError();
+}
+
+// A reader probes the slots in its view of the index and reads none; when a
+// writer has grown the file past the view, the probe that reaches past it
+// maps the file again, or, when that fails, reads the slots past the view.
+TEST_F(NodeIndexTest, AReaderMapsTheIndexAgainWhenItHasGrown) {
+  constexpr uint32_t kBuckets = 8;
+  const auto low = KeysInBucket(1, kBuckets, 1);
+  const auto high = KeysInBucket(6, kBuckets, 1);
+  WriteDb({MakeRecord("L", low[0]), MakeRecord("H", high[0])});
+  for (const bool remaps : {true, false}) {
+    SCOPED_TRACE(remaps ? "mapped again" : "mapping refused");
+    platform::test::FaultEnv faults(platform::CurrentEnv());
+    faults.AllowMapping("");
+    platform::ScopedEnv scoped(faults);
+    auto writer = NewIndex(kBuckets);
+    ASSERT_TRUE(writer->Create(IndexPath()));
+    ASSERT_TRUE(writer->Insert(low[0], Pos(0)));  // slots 0-1
+    auto reader = NewIndex(kBuckets);
+    ASSERT_TRUE(reader->Open(IndexPath(), false));
+    EXPECT_EQ(faults.MapCount(IndexPath()), 1);
+
+    int reads = faults.ReadCount(IndexPath());
+    EXPECT_EQ(LookupPos(*reader, low[0]), Pos(0));
+    EXPECT_EQ(faults.ReadCount(IndexPath()), reads);
+    if (!remaps) faults.Reset();  // forgets the permission: further views are refused
+    ASSERT_TRUE(writer->Insert(high[0], Pos(1)));  // slots 0-6
+    reads = faults.ReadCount(IndexPath());
+    EXPECT_EQ(LookupPos(*reader, high[0]), Pos(1));
+    EXPECT_EQ(LookupPos(*reader, low[0]), Pos(0)) << "the first view still serves";
+    EXPECT_EQ(faults.MapCount(IndexPath()), remaps ? 2 : 0);
+    EXPECT_EQ(faults.ReadCount(IndexPath()) > reads, !remaps);
+  }
 }
 
 struct OpenCase {

@@ -284,7 +284,7 @@ void CNodeList::PostProcess(NodeRecord& record) {
   RelocatePath(record.szNodeDir);
 }
 
-bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& networkName) {
+bool CNodeList::LookupRecord(NodeRecord& record, const std::string& networkName) {
   if (!m_bOpen || !m_pFile) return false;
   // The index reads the record to check its key and hands it over: that
   // read is the lookup's record read, and its failure is reported as one.
@@ -303,24 +303,33 @@ bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& n
     return false;
   }
   m_strError = m_strReadError;
+  return true;
+}
+
+bool CNodeList::ReadRecordByNetworkName(NodeRecord& record, const std::string& networkName) {
+  if (!LookupRecord(record, networkName)) return false;
   PostProcess(record);
   return true;
 }
 
+void CNodeList::ReportScanFailure(NodeReadStatus status, int shortPoint, int errorPoint) {
+  if (status == NodeReadStatus::kShortRead) {
+    m_strError = m_pFile->GetError();
+    LogLine(shortPoint, m_strError);
+  } else if (status == NodeReadStatus::kFileError) {
+    m_strError = m_pFile->GetError();
+    LogLine(errorPoint, m_strError);
+  }
+}
+
 bool CNodeList::FinishScanStep(NodeReadStatus status, NodeRecord& record, int shortPoint,
                                int errorPoint) {
-  switch (status) {
-    case NodeReadStatus::kRecord: PostProcess(record); return true;
-    case NodeReadStatus::kShortRead:
-      m_strError = m_pFile->GetError();
-      LogLine(shortPoint, m_strError);
-      return false;
-    case NodeReadStatus::kFileError:
-      m_strError = m_pFile->GetError();
-      LogLine(errorPoint, m_strError);
-      return false;
-    default: return false;
+  if (status == NodeReadStatus::kRecord) {
+    PostProcess(record);
+    return true;
   }
+  ReportScanFailure(status, shortPoint, errorPoint);
+  return false;
 }
 
 bool CNodeList::ReadFirstRecord(NodeRecord& record, NodeCursor& cursor) {
@@ -344,58 +353,99 @@ bool CNodeList::ReadNextRecord(NodeRecord& record, NodeCursor& cursor) {
 
 bool CNodeList::FindByNetworkName(NodeInfo& info, const std::string& networkName) {
   m_strError.clear();
-  NodeRecord record;
-  std::memset(&record, 0, sizeof record);
-  if (!ReadRecordByNetworkName(record, networkName)) return false;
+  NodeRecord record;  // filled whole when found
+  if (!LookupRecord(record, networkName)) return false;
+  RelocateUnseen(record);
   RecordToInfo(record, info);
   return true;
 }
 
+// Each step is what ReadFirstRecord or ReadNextRecord and PostProcess would
+// do, but the record stays in the read-ahead: NodeInfo takes a few fields of
+// it, and servers and directories are passed over where they lie.
+bool CNodeList::NextAgentInfo(NodeInfo& info, NodeCursor& cursor, bool first) {
+  for (;; first = false) {
+    if (!m_bOpen || !m_pFile) {
+      if (!first) cursor.pBuffer.reset();
+      return false;
+    }
+    const NodeRecord* record = nullptr;
+    const NodeReadStatus status =
+        first ? m_pFile->PeekFirstRecord(record, cursor) : m_pFile->PeekNextRecord(record, cursor);
+    if (status != NodeReadStatus::kRecord) {
+      ReportScanFailure(status, first ? kLogPointFirstShort : kLogPointNextShort,
+                        first ? kLogPointFirstError : kLogPointNextError);
+      return false;
+    }
+    RelocateUnseen(*record);
+    if (IsAgentNode(*record)) {
+      RecordToInfo(*record, info);
+      return true;
+    }
+  }
+}
+
 bool CNodeList::GetFirstNode(NodeInfo& info, NodeCursor* cursor) {
   m_strError.clear();
-  NodeCursor& use = cursor ? *cursor : m_cursor;
-  NodeRecord record;
-  bool read = ReadFirstRecord(record, use);
-  while (read && !IsAgentNode(record)) read = ReadNextRecord(record, use);
-  if (read) RecordToInfo(record, info);
-  return read;
+  return NextAgentInfo(info, cursor ? *cursor : m_cursor, true);
 }
 
 bool CNodeList::GetNextNode(NodeInfo& info, NodeCursor* cursor) {
   m_strError.clear();
-  NodeCursor& use = cursor ? *cursor : m_cursor;
-  NodeRecord record;
-  bool read = ReadNextRecord(record, use);
-  while (read && !IsAgentNode(record)) read = ReadNextRecord(record, use);
-  if (read) RecordToInfo(record, info);
-  return read;
+  return NextAgentInfo(info, cursor ? *cursor : m_cursor, false);
+}
+
+bool CNodeList::KeepsNodeDirs() const {
+  return (m_dwOptions & (kNodeListNotLocal | kNodeListKeepNodeDirs)) ==
+         (kNodeListNotLocal | kNodeListKeepNodeDirs);
+}
+
+bool CNodeList::InProductDir(const char* nodeDir, size_t length) const {
+  const size_t prefix = m_strProductDir.size();
+  // Stored directories usually spell the product directory as the server
+  // does, so the bytes are compared before the letter case is folded.
+  return length >= prefix &&
+         (std::memcmp(nodeDir, m_strProductDir.data(), prefix) == 0 ||
+          platform::EqualsNoCase1252(std::string_view(nodeDir, prefix), m_strProductDir));
+}
+
+bool CNodeList::RelocatedFits(const char* nodeDir, size_t length) const {
+  const size_t prefix = m_strProductDir.size();
+  if (m_strServerDir.size() + (length - prefix) < sizeof(NodeRecord::szNodeDir)) return true;
+  // Cut short it would name another directory.
+  const std::string stored(nodeDir, length);
+  LogLine(kLogPointRelocateTooLong, "The node directory '" + m_strServerDir +
+                                        stored.substr(prefix) + "' does not fit; '" + stored +
+                                        "' is kept.");
+  return false;
+}
+
+void CNodeList::RelocateUnseen(const NodeRecord& record) {
+  constexpr size_t kFieldSize = sizeof(NodeRecord::szNodeDir);
+  if (KeepsNodeDirs()) return;
+  const size_t length = strnlen(record.szNodeDir, kFieldSize - 1);
+  if (InProductDir(record.szNodeDir, length)) {
+    RelocatedFits(record.szNodeDir, length);
+    return;
+  }
+  // The local form of another directory may connect a drive: that runs in
+  // full, on a copy.
+  char nodeDir[kFieldSize];
+  std::memcpy(nodeDir, record.szNodeDir, length);
+  nodeDir[length] = 0;
+  RelocatePath(nodeDir);
 }
 
 void CNodeList::RelocatePath(char* nodeDir) {
   constexpr size_t kFieldSize = sizeof(NodeRecord::szNodeDir);
-  if ((m_dwOptions & (kNodeListNotLocal | kNodeListKeepNodeDirs)) ==
-      (kNodeListNotLocal | kNodeListKeepNodeDirs)) {
-    return;
-  }
-  // Every record an enumeration hands out passes here: the common case
-  // rewrites the field in place without building strings.
+  if (KeepsNodeDirs()) return;
+  // The common case rewrites the field in place without building strings.
   const size_t length = strnlen(nodeDir, kFieldSize - 1);
   nodeDir[length] = 0;
   const size_t prefix = m_strProductDir.size();
-  // Stored directories usually spell the product directory as the server
-  // does, so the bytes are compared before the letter case is folded.
-  if (length >= prefix &&
-      (std::memcmp(nodeDir, m_strProductDir.data(), prefix) == 0 ||
-       platform::EqualsNoCase1252(std::string_view(nodeDir, prefix), m_strProductDir))) {
+  if (InProductDir(nodeDir, length)) {
+    if (!RelocatedFits(nodeDir, length)) return;
     const size_t serverLength = m_strServerDir.size();
-    if (serverLength + (length - prefix) >= kFieldSize) {
-      // Cut short it would name another directory.
-      const std::string stored(nodeDir, length);
-      LogLine(kLogPointRelocateTooLong, "The node directory '" + m_strServerDir +
-                                            stored.substr(prefix) + "' does not fit; '" + stored +
-                                            "' is kept.");
-      return;
-    }
     std::memmove(nodeDir + serverLength, nodeDir + prefix, length - prefix + 1);
     std::memcpy(nodeDir, m_strServerDir.data(), serverLength);
     return;

@@ -120,7 +120,20 @@ class CNodeList {
   void ReleaseFiles();
   // Log points of a failed scan step: short block, file error.
   bool FinishScanStep(NodeReadStatus status, NodeRecord& record, int shortPoint, int errorPoint);
+  void ReportScanFailure(NodeReadStatus status, int shortPoint, int errorPoint);
   void PostProcess(NodeRecord& record);
+  // The lookup of ReadRecordByNetworkName without rewriting the record.
+  bool LookupRecord(NodeRecord& record, const std::string& networkName);
+  // The next agent of a scan as NodeInfo, taken from the read-ahead.
+  bool NextAgentInfo(NodeInfo& info, NodeCursor& cursor, bool first);
+  // What PostProcess does to a record besides rewriting it, for a record
+  // handed out as NodeInfo, which holds neither the node directory nor the
+  // password.
+  void RelocateUnseen(const NodeRecord& record);
+  bool KeepsNodeDirs() const;
+  bool InProductDir(const char* nodeDir, size_t length) const;
+  // False (and logged) when the relocated form of `nodeDir` does not fit.
+  bool RelocatedFits(const char* nodeDir, size_t length) const;
 
   uint32_t dwRecordCount = 0;
   bool m_bWriteMode = false;

@@ -164,6 +164,57 @@ TEST_F(NodeListOpenTest, StoredNodeDirectoriesAreRelocatedOnRead) {
   }
 }
 
+// NodeInfo holds no node directory, but a record handed out as NodeInfo
+// still logs a stored directory whose relocated form would not fit, as
+// reading the record does; servers passed over by an enumeration too.
+TEST_F(NodeListOpenTest, HandingOutNodeInfoLogsADirectoryThatWouldNotFit) {
+  // C:\SRV\ is one character longer than \\F\V\: 254 characters more do not fit.
+  TestMachine::WriteFile(machine_.Linux("C:\\SRV\\PLCOMMON.INI"),
+                         "[Palimar]\r\nProductDir=\\\\F\\V\r\n");
+  NodeRecord longAgent = Agent("Long", "L1");
+  std::strcpy(longAgent.szNodeDir, ("\\\\F\\V\\" + std::string(254, 'a')).c_str());
+  NodeRecord longServer = Server("FS1", "S1");
+  std::strcpy(longServer.szNodeDir, ("\\\\f\\v\\" + std::string(254, 's')).c_str());
+  NodeRecord fits = Agent("Fits", "F1");
+  std::strcpy(fits.szNodeDir, ("\\\\F\\V\\" + std::string(253, 'f')).c_str());
+  WriteDb({longAgent, longServer, fits});
+  EnableLog();
+  const std::string logged = "NODELIST(1601):The node directory 'C:\\SRV\\";
+  const struct {
+    const char* name;
+    uint32_t options;
+    bool enumerate;  // else a lookup of `net`
+    const char* net;
+    std::string log;  // the first bytes of each line, one per line
+  } cases[] = {
+      {"lookup", 0, false, "L1", logged + "aaa"},
+      {"lookup that fits", 0, false, "F1", ""},
+      {"lookup of a server", 0, false, "S1", logged + "sss"},
+      {"enumeration", 0, true, "", logged + "aaa" + logged + "sss"},
+      {"directories kept as stored", kNodeListNotLocal | kNodeListKeepNodeDirs, true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(machine_.Linux("C:\\WINDOWS\\PLMRLOG.LOG").c_str());
+    CNodeList list("C:\\SRV", "", true, c.options);
+    ASSERT_TRUE(list.Open());
+    if (c.enumerate) {
+      EXPECT_EQ(Enumerate(list), (std::vector<std::string>{"L1", "F1"}));
+    } else {
+      NodeInfo info;
+      EXPECT_TRUE(list.FindByNetworkName(info, c.net));
+    }
+    std::string log = ReadLog();
+    std::string starts;
+    for (size_t at = 0; at < log.size();) {
+      const size_t end = log.find("\r\n", at);
+      starts += log.substr(at, logged.size() + 3);
+      at = end == std::string::npos ? log.size() : end + 2;
+    }
+    EXPECT_EQ(starts, c.log) << log;
+  }
+}
+
 TEST_F(NodeListOpenTest, OpeningTwiceReopensAndWriteModeWritesTheHeaderBetween) {
   WriteDb({Agent("Alpha", "A1")});
   FaultEnv faults(platform::DefaultEnv());
@@ -330,6 +381,70 @@ TEST_F(NodeListOpenTest, ALookupReadsItsRecordOnce) {
   ASSERT_TRUE(list.FindByNetworkName(info, "b2"));
   EXPECT_STREQ(info.szNodeName, "Beta");
   EXPECT_EQ(faults.ReadCount(kDb), before + 1);
+}
+
+// A reader's lookups and enumerations take the database and the index from
+// views of the files, without a read; where the files cannot be mapped they
+// read them, with the same results. The fault tests above run on the reading
+// path: the fault Env refuses views unless told otherwise.
+TEST_F(NodeListOpenTest, ReadersUseViewsOfTheFilesOrReadThem) {
+  std::vector<NodeRecord> records;
+  std::vector<std::string> agents;
+  for (int k = 0; k < 40; ++k) {
+    const std::string net = "N" + std::to_string(k);
+    if (k % 7 == 3) {
+      records.push_back(Server("S" + std::to_string(k), net));
+    } else if (k % 11 == 5) {
+      records.push_back(test::EmptyRecord());
+    } else {
+      records.push_back(Agent("Node " + std::to_string(k), net));
+      agents.push_back(net);
+    }
+  }
+  WriteDb(records);
+  const std::string index = "C:\\SRV\\PEER\\NDBNET.HSH";
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    FaultEnv faults(platform::DefaultEnv());
+    if (mapped) faults.AllowMapping("");
+    platform::ScopedEnv scoped(faults);
+    CNodeList list("C:\\SRV", "", true, 0);
+    ASSERT_TRUE(list.Open());
+    const int reads = faults.ReadCount(kDb) + faults.ReadCount(index);
+
+    NodeInfo info;
+    for (int k = 0; k < 40; ++k) {
+      const std::string net = "n" + std::to_string(k);
+      const bool empty = k % 7 != 3 && k % 11 == 5;
+      EXPECT_EQ(list.FindByNetworkName(info, net), !empty) << net;
+    }
+    ASSERT_TRUE(list.FindByNetworkName(info, "N10"));
+    EXPECT_STREQ(info.szServer, "S10");
+    EXPECT_FALSE(list.FindByNetworkName(info, "NOSUCH"));
+    EXPECT_EQ(Enumerate(list), agents);
+
+    const int readsAfter = faults.ReadCount(kDb) + faults.ReadCount(index);
+    EXPECT_EQ(readsAfter == reads, mapped) << readsAfter - reads << " reads";
+    EXPECT_EQ(faults.MapCount(kDb) == 1 && faults.MapCount(index) == 1, mapped);
+  }
+}
+
+// The rebuild renames new index files over the ones a reader has mapped:
+// the reader keeps reading the files it opened.
+TEST_F(NodeListOpenTest, ARebuildReplacesFilesAReaderHasMapped) {
+  WriteDb({Agent("Alpha", "A1"), Server("FS1", "S1"), Agent("Beta", "B2")});
+  CNodeList reader("C:\\SRV", "", true, 0);
+  ASSERT_TRUE(reader.Open());
+  NodeInfo info;
+  ASSERT_TRUE(reader.FindByNetworkName(info, "B2"));
+
+  std::remove(machine_.Linux("C:\\SRV\\PEER\\NDBNAME.HSH").c_str());
+  CNodeList rebuilding("C:\\SRV", "", false, 0);
+  ASSERT_TRUE(rebuilding.Open()) << rebuilding.GetError();
+  EXPECT_TRUE(rebuilding.FindByNetworkName(info, "A1"));
+
+  for (const char* net : {"A1", "S1", "B2"}) EXPECT_TRUE(reader.FindByNetworkName(info, net)) << net;
+  EXPECT_EQ(Enumerate(reader), (std::vector<std::string>{"A1", "B2"}));
 }
 
 TEST_F(NodeListOpenTest, HeaderWriteFailingAtDestructionIsLogged) {

@@ -1,16 +1,75 @@
 #include "platform/linux/linux_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/linux/share_locks.h"
 
 namespace platform {
 namespace {
+
+bool LockViewByte(int fd, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kMappedViewByte;
+  lock.l_len = 1;
+  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Sets the length of the file `fd` has open for writing; returns 0, an
+// errno value or kUserMappedFileError. Every view of a file holds the view
+// byte shared, so taking it exclusively shows there is none; while there is
+// one, only a length no shorter than the file's is set. A file system
+// without locks has no views either (a view needs its lock).
+//
+// A program outside this platform that shortens a file with a view is
+// outside this model: a reader then faults on the view's pages past the new
+// end. The tools shorten no shared file in place: the rebuild writes new
+// files and renames them over the old ones, which leaves the old ones' views
+// intact.
+int SetFileLength(int fd, uint64_t length) {
+  const bool alone = LockViewByte(fd, F_WRLCK);
+  if (!alone && (errno == EAGAIN || errno == EACCES)) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    // Another handle growing the file meanwhile could still be cut back to
+    // `length`; setting a length is a single writer's act in this system.
+    if (length < static_cast<uint64_t>(st.st_size)) return kUserMappedFileError;
+  }
+  int err = 0;
+  while (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) {
+      err = errno;
+      break;
+    }
+  }
+  if (alone) LockViewByte(fd, F_UNLCK);
+  return err;
+}
+
+// A mapping on an open of its own, whose lock on the view byte belongs to
+// the view and goes when it does.
+class LinuxFileView : public FileView {
+ public:
+  LinuxFileView(int fd, const uint8_t* data, uint64_t size) : FileView(data, size), fd_(fd) {}
+  ~LinuxFileView() override {
+    munmap(const_cast<uint8_t*>(data()), static_cast<size_t>(size()));
+    close(fd_);
+  }
+
+ private:
+  int fd_;
+};
 
 // A regular file opened without append mode keeps its position here and
 // reads and writes at it with pread and pwrite, so that a seek costs no
@@ -18,11 +77,13 @@ namespace {
 // files (append mode, pipes, devices) use the descriptor's own offset.
 class LinuxFile : public File {
  public:
-  LinuxFile(int fd, std::string path, bool canRead, bool canWrite, bool positional, uint64_t length)
+  LinuxFile(int fd, std::string path, bool canRead, bool canWrite, bool regular, bool positional,
+            uint64_t length)
       : fd_(fd),
         path_(std::move(path)),
         canRead_(canRead),
         canWrite_(canWrite),
+        regular_(regular),
         positional_(positional),
         seekChecked_(length) {}
   ~LinuxFile() override {
@@ -111,9 +172,9 @@ class LinuxFile : public File {
     CheckOpen();
     if (!canWrite_) Throw(kCauseAccessDenied, EBADF);
     if (length > static_cast<uint64_t>(INT64_MAX)) Throw(kCauseBadSeek, EINVAL);
-    while (ftruncate(fd_, static_cast<off_t>(length)) != 0) {
-      if (errno != EINTR) ThrowErrno();
-    }
+    const int err = SetFileLength(fd_, length);
+    if (err == kUserMappedFileError) Throw(kCauseGeneric, err);
+    if (err != 0) Throw(CauseFromErrno(err), err);
   }
 
   void Flush() override {
@@ -129,6 +190,46 @@ class LinuxFile : public File {
   }
 
   const std::string& GetFilePath() const override { return path_; }
+
+  std::unique_ptr<FileView> MapView() override {
+    CheckOpen();
+    if (!canRead_) Throw(kCauseAccessDenied, EBADF);
+    if (!regular_) Throw(kCauseGeneric, ENODEV);
+    // A new open of the same file (not a duplicate descriptor, which would
+    // share this open's locks) carries the view's lock.
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    const int fd = open(self, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) ThrowErrno();
+    int cause = kCauseGeneric;
+    int err = 0;
+    struct stat mine, view;
+    if (fstat(fd_, &mine) != 0 || fstat(fd, &view) != 0) {
+      err = errno;
+      cause = CauseFromErrno(err);
+    } else if (mine.st_dev != view.st_dev || mine.st_ino != view.st_ino) {
+      err = ESTALE;
+    } else if (!LockViewByte(fd, F_RDLCK)) {
+      err = errno;  // a shortening is under way
+      cause = kCauseLockViolation;
+    } else if (fstat(fd, &view) != 0) {
+      err = errno;
+      cause = CauseFromErrno(err);
+    } else if (view.st_size == 0) {
+      err = EINVAL;  // as an empty file has no mapping on Windows either
+    } else {
+      // Measured under the lock: from here on the file gets no shorter.
+      const size_t size = static_cast<size_t>(view.st_size);
+      void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+      if (at != MAP_FAILED) {
+        return std::make_unique<LinuxFileView>(fd, static_cast<const uint8_t*>(at), size);
+      }
+      err = errno;
+      cause = CauseFromErrno(err);
+    }
+    close(fd);
+    Throw(cause, err);
+  }
 
  private:
   [[noreturn]] void Throw(int cause, int err) const { throw FileException(cause, err, path_); }
@@ -147,6 +248,7 @@ class LinuxFile : public File {
   std::string path_;
   bool canRead_;
   bool canWrite_;
+  bool regular_;
   bool positional_;
   uint64_t pos_ = 0;
   uint64_t seekChecked_;  // the largest offset the file system has accepted
@@ -211,17 +313,18 @@ std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::str
 
   // Truncate only once the sharing check has passed.
   if ((flags & kModeCreate) && !(flags & kModeNoTruncate) && S_ISREG(st.st_mode)) {
-    if (ftruncate(fd, 0) != 0) {
-      int err = errno;
+    const int err = SetFileLength(fd, 0);
+    if (err != 0) {
       close(fd);
+      if (err == kUserMappedFileError) throw FileException(kCauseGeneric, err, windowsPath);
       throw fail(err);
     }
   }
   // Pipes and devices have no offsets to read at, and an appending write
   // moves the descriptor's offset to wherever the end is by then.
   const bool positional = S_ISREG(st.st_mode) && (oflags & O_APPEND) == 0;
-  return std::make_unique<LinuxFile>(fd, windowsPath, wantRead, wantWrite, positional,
-                                     static_cast<uint64_t>(st.st_size));
+  return std::make_unique<LinuxFile>(fd, windowsPath, wantRead, wantWrite, S_ISREG(st.st_mode),
+                                     positional, static_cast<uint64_t>(st.st_size));
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/process_race.h"
 #include "platform/testing/test_machine.h"
 
@@ -160,6 +161,121 @@ TEST_F(LinuxFileTest, AFailedWriteLeavesThePositionAfterWhatWasWritten) {
   EXPECT_EQ(writeOnly->Seek(5, SeekFrom::kBegin), 5u);
   EXPECT_EQ(CauseOf([&] { writeOnly->Read(buffer, 1); }), kCauseAccessDenied);
   EXPECT_EQ(writeOnly->GetPosition(), 5u);
+}
+
+std::string ViewText(const FileView& view) {
+  return std::string(reinterpret_cast<const char*>(view.data()), static_cast<size_t>(view.size()));
+}
+
+// A view holds the file's own bytes: writes through another handle or from
+// another process show at once. It keeps the size it was made with when the
+// file grows, and outlives the file's handles.
+TEST_F(LinuxFileTest, AViewShowsEveryWriteAtOnceAndKeepsItsSize) {
+  auto writer = env_.OpenFile("C:\\view.dat", kModeCreate | kModeReadWrite | kShareDenyNone);
+  writer->Write("abcdef", 6);
+  auto reader = env_.OpenFile("C:\\VIEW.DAT", kModeRead | kShareDenyNone);
+  auto view = reader->MapView();
+  ASSERT_EQ(view->size(), 6u);
+  EXPECT_EQ(ViewText(*view), "abcdef");
+
+  writer->Seek(1, SeekFrom::kBegin);
+  writer->Write("XY", 2);
+  EXPECT_EQ(ViewText(*view), "aXYdef") << "another handle's write";
+  EXPECT_EQ(test::RunInChildProcess([] {
+              auto file = DefaultEnv().OpenFile("C:\\view.dat", kModeWrite | kShareDenyNone);
+              file->Seek(4, SeekFrom::kBegin);
+              file->Write("zz", 2);
+              return std::string();
+            }),
+            "");
+  EXPECT_EQ(ViewText(*view), "aXYdzz") << "another process's write";
+
+  writer->Seek(0, SeekFrom::kEnd);
+  writer->Write("ghi", 3);
+  EXPECT_EQ(view->size(), 6u);
+  auto grown = reader->MapView();
+  EXPECT_EQ(ViewText(*grown), "aXYdzzghi");
+
+  reader->Close();
+  writer->Close();
+  EXPECT_EQ(ViewText(*view), "aXYdzz") << "the view outlives the handles";
+}
+
+// While a view of a file exists, nothing of this platform makes the file
+// shorter, in this process or another (a reader of the view would fault
+// on pages past the end); growing it is allowed. Without views it shrinks.
+TEST_F(LinuxFileTest, AFileWithAViewCannotBeMadeShorter) {
+  // Returns "" when `shorten` fails as a file with a view must.
+  const auto refused = [](const std::function<void()>& shorten) -> std::string {
+    try {
+      shorten();
+    } catch (const FileException& e) {
+      if (e.cause() == kCauseGeneric && e.systemError() == kUserMappedFileError) return "";
+      return "cause " + std::to_string(e.cause()) + ", error " + std::to_string(e.systemError());
+    }
+    return "the file was made shorter";
+  };
+  const struct {
+    const char* name;
+    bool inChild;
+    std::function<void()> shorten;
+  } cases[] = {
+      {"SetLength", false,
+       [] { DefaultEnv().OpenFile("C:\\m.dat", kModeReadWrite | kShareDenyNone)->SetLength(3); }},
+      {"truncating open", false,
+       [] { DefaultEnv().OpenFile("C:\\m.dat", kModeCreate | kModeWrite | kShareDenyNone); }},
+      {"SetLength in another process", true,
+       [] { DefaultEnv().OpenFile("C:\\m.dat", kModeReadWrite | kShareDenyNone)->SetLength(3); }},
+      {"truncating open in another process", true,
+       [] { DefaultEnv().OpenFile("C:\\m.dat", kModeCreate | kModeWrite | kShareDenyNone); }},
+  };
+  TestMachine::WriteFile(machine_.Linux("C:\\m.dat"), "0123456789");
+  auto file = env_.OpenFile("C:\\m.dat", kModeReadWrite | kShareDenyNone);
+  auto view = file->MapView();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.inChild) {
+      EXPECT_EQ(test::RunInChildProcess([&] { return refused(c.shorten); }), "");
+    } else {
+      EXPECT_EQ(refused(c.shorten), "");
+    }
+    EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\m.dat")), "0123456789");
+  }
+  EXPECT_EQ(refused([&] { file->SetLength(9); }), "") << "the handle that made the view";
+  file->SetLength(12);
+  EXPECT_EQ(file->GetLength(), 12u) << "growing is allowed";
+
+  view.reset();
+  file->SetLength(3);
+  EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\m.dat")), "012");
+  EXPECT_EQ(test::RunInChildProcess([] {
+              DefaultEnv().OpenFile("C:\\m.dat", kModeCreate | kModeWrite | kShareDenyNone);
+              return std::string();
+            }),
+            "");
+  EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\m.dat")), "");
+}
+
+// Files that cannot be mapped say so with a file exception, for callers to
+// read them instead.
+TEST_F(LinuxFileTest, FilesThatCannotBeMappedRefuseAView) {
+  TestMachine::WriteFile(machine_.Linux("C:\\empty.dat"), "");
+  TestMachine::WriteFile(machine_.Linux("C:\\data.dat"), "data");
+  ASSERT_EQ(mkfifo(machine_.Linux("C:\\pipe").c_str(), 0666), 0);
+  const struct {
+    const char* path;
+    unsigned flags;
+    int cause;
+  } cases[] = {
+      {"C:\\empty.dat", kModeRead | kShareDenyNone, kCauseGeneric},
+      {"C:\\pipe", kModeRead | kShareDenyNone, kCauseGeneric},
+      {"C:\\data.dat", kModeWrite | kShareDenyNone, kCauseAccessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto file = env_.OpenFile(c.path, c.flags);
+    EXPECT_EQ(CauseOf([&] { file->MapView(); }), c.cause);
+  }
 }
 
 TEST_F(LinuxFileTest, AccessModesAreEnforced) {

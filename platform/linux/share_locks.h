@@ -10,6 +10,8 @@
 //                          open has (read, write) and denies (read, write)
 //   kShareLockBase + 4     gate: held around one open's set-then-check
 //   kShareLockBase + 5     settings writer: held for one settings update
+//   kShareLockBase + 6     mapped view: held shared by every view of the
+//                          file, taken exclusively around a shortening
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +22,7 @@ constexpr off_t kShareLockBase = 0x7FFFFFFF00000000LL;
 constexpr off_t kShareMarkerCount = 4;
 constexpr off_t kShareGateByte = kShareLockBase + kShareMarkerCount;
 constexpr off_t kSettingsWriterByte = kShareGateByte + 1;
+constexpr off_t kMappedViewByte = kSettingsWriterByte + 1;
 
 // What an open has and what it denies others.
 struct ShareMode {

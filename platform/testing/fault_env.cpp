@@ -24,7 +24,7 @@ int ErrnoForCause(int cause) {
 }
 
 struct FileRule {
-  enum Kind { kOpen, kShortRead, kFailRead, kWrite } kind;
+  enum Kind { kOpen, kShortRead, kFailRead, kWrite, kAllowMapping } kind;
   std::string key;  // "" = every file
   int cause = 0;
   int nth = 0;
@@ -45,6 +45,7 @@ struct FaultEnv::State {
   std::vector<CallRule> callRules;
   std::vector<std::pair<std::string, int>> opens;  // key -> count
   std::vector<std::pair<std::string, int>> reads;
+  std::vector<std::pair<std::string, int>> maps;
   std::vector<std::pair<std::string, uint64_t>> written;
 
   template <typename T>
@@ -113,6 +114,20 @@ class FaultFile : public File {
   void Close() override { target_->Close(); }
   const std::string& GetFilePath() const override { return target_->GetFilePath(); }
 
+  std::unique_ptr<FileView> MapView() override {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      bool allowed = false;
+      for (const FileRule& rule : state_->fileRules) {
+        if (rule.kind == FileRule::kAllowMapping && FaultEnv::State::Matches(rule, key_))
+          allowed = true;
+      }
+      if (!allowed) return File::MapView();
+      ++state_->Counter(state_->maps, key_);
+    }
+    return target_->MapView();
+  }
+
  private:
   std::unique_ptr<File> target_;
   std::shared_ptr<FaultEnv::State> state_;
@@ -155,6 +170,12 @@ void FaultEnv::FailWrites(const std::string& path, int cause, uint64_t okBytes) 
   state_->fileRules.push_back(FileRule{FileRule::kWrite, key, cause, 0, okBytes});
 }
 
+void FaultEnv::AllowMapping(const std::string& path) {
+  std::string key = Key(path);
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->fileRules.push_back(FileRule{FileRule::kAllowMapping, key, 0, 0, 0});
+}
+
 bool FaultEnv::IsNetworkCall(Call call) {
   return call == Call::kWNetAddConnection2 || call == Call::kWNetCancelConnection2 ||
          call == Call::kWNetGetConnection || call == Call::kWNetOpenEnum;
@@ -184,6 +205,7 @@ void FaultEnv::Reset() {
   state_->opens.clear();
   state_->reads.clear();
   state_->written.clear();
+  state_->maps.clear();
 }
 
 int FaultEnv::OpenCount(const std::string& path) {
@@ -196,6 +218,12 @@ int FaultEnv::ReadCount(const std::string& path) {
   std::string key = Key(path);
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->Counter(state_->reads, key);
+}
+
+int FaultEnv::MapCount(const std::string& path) {
+  std::string key = Key(path);
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->Counter(state_->maps, key);
 }
 
 bool FaultEnv::CallFails(Call call, const std::string& path, WinError& error) {

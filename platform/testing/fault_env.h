@@ -35,6 +35,10 @@ class FaultEnv : public EnvWrapper {
   // file (a write crossing the limit writes up to it), then throw
   // FileException(cause): kCauseDiskFull models a full disk.
   void FailWrites(const std::string& path, int cause = kCauseDiskFull, uint64_t okBytes = 0);
+  // The files opened here refuse MapView, as a file that cannot be mapped
+  // does, so their readers read and meet the faults above; this lets the
+  // file's views through to the target's files.
+  void AllowMapping(const std::string& path);
 
   // Calls that return a Windows error: make them return `error` (false for
   // GetFileStatus, null for FindFirstFile) for `path` (kMoveFile covers
@@ -55,6 +59,8 @@ class FaultEnv : public EnvWrapper {
   // How many files were opened and reads were made for `path`.
   int OpenCount(const std::string& path);
   int ReadCount(const std::string& path);
+  // How many views of `path` were made.
+  int MapCount(const std::string& path);
 
   std::unique_ptr<File> OpenFile(const std::string& path, unsigned flags) override;
   bool GetFileStatus(const std::string& path, FileStatus& status) override;
