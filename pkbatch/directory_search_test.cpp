@@ -27,8 +27,7 @@ TEST_F(DirectorySearchTest, EveryWalkGivesTheSameAnswers) {
   Write("C:\\Program Files\\Long Name.txt");
   Write("D:\\ONLY\\SUB\\X.DAT");
   Write("D:\\ELSEWHERE\\LINKED.TXT");  // C:\LINK leads here but is not entered
-  ASSERT_EQ(symlink(machine.Linux("D:\\ELSEWHERE").c_str(), machine.Linux("C:\\LINK").c_str()),
-            0);
+  ASSERT_EQ(symlink(machine.Linux("D:\\ELSEWHERE").c_str(), machine.Linux("C:\\LINK").c_str()), 0);
   Mark("C:\\HID", platform::kAttrHidden);
   Mark("C:\\SYS", platform::kAttrSystem);
 

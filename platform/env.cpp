@@ -15,8 +15,8 @@ class PathDirHandle : public DirHandle {
   PathDirHandle(Env& env, std::string path, size_t depth)
       : env_(env), path_(std::move(path)), depth_(depth) {}
 
-  std::unique_ptr<DirSearch> FindFirst(const std::string& pattern, FindSearchOp op,
-                                       FindData& first, WinError& error) override {
+  std::unique_ptr<DirSearch> FindFirst(const std::string& pattern, FindSearchOp op, FindData& first,
+                                       WinError& error) override {
     std::string child;
     if ((error = ChildPath(pattern, true, child)) != kErrorSuccess) return nullptr;
     std::unique_ptr<DirSearch> search = env_.FindFirstFileEx(child, op, first, error);

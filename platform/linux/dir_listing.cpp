@@ -45,13 +45,9 @@ int ListDirectoryAt(int fd, std::vector<ListedName>& out) {
   alignas(dirent64) char buffer[32 * 1024];
   while (true) {
     const ssize_t length = getdents64(fd, buffer, sizeof buffer);
-    if (length < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      out.clear();
-      return error;
-    }
-    if (length == 0) break;
+    if (length < 0 && errno == EINTR) continue;
+    // A failed read ends the listing as its end would, as readdir has it.
+    if (length <= 0) break;
     for (ssize_t offset = 0; offset < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
       offset += entry->d_reclen;

@@ -80,8 +80,7 @@ class EntrySearch : public DirSearch {
 DirDescriptor::~DirDescriptor() { close(fd); }
 
 void AddMatchingEntries(const std::vector<ListedName>& entries, std::string_view mask,
-                        size_t dirLength, bool directoriesOnly,
-                        std::vector<SearchCandidate>& out) {
+                        size_t dirLength, bool directoriesOnly, std::vector<SearchCandidate>& out) {
   for (const ListedName& entry : entries) {
     // Paths stay within 260 characters: a longer one could not be opened.
     if (dirLength + entry.name.size() >= kMaxPath) continue;

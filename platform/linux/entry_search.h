@@ -43,8 +43,7 @@ struct SearchCandidate {
 // characters. Narrowed to directories, only what the listing calls a
 // directory or cannot tell is kept.
 void AddMatchingEntries(const std::vector<ListedName>& entries, std::string_view mask,
-                        size_t dirLength, bool directoriesOnly,
-                        std::vector<SearchCandidate>& out);
+                        size_t dirLength, bool directoriesOnly, std::vector<SearchCandidate>& out);
 
 // Starts the search of the entries `candidates` of the directory
 // `linuxDir` (on `device`), read relative to `dir` when given (and then for
@@ -53,7 +52,6 @@ void AddMatchingEntries(const std::vector<ListedName>& entries, std::string_view
 std::unique_ptr<DirSearch> StartEntrySearch(std::shared_ptr<const DirDescriptor> dir,
                                             std::string linuxDir, dev_t device,
                                             std::vector<SearchCandidate> candidates,
-                                            bool directoriesOnly, FindData& first,
-                                            WinError& error);
+                                            bool directoriesOnly, FindData& first, WinError& error);
 
 }  // namespace platform

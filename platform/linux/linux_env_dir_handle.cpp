@@ -33,8 +33,7 @@ WinError ChildOf(const WindowsPath& dir, const std::string& name, bool wildcards
   if (!dir.components.empty()) text += '\\';
   text += name;
   if (WinError error = ParseWindowsPath(text, {}, child, wildcards)) return error;
-  return child.components.size() == dir.components.size() + 1 ? kErrorSuccess
-                                                              : kErrorInvalidName;
+  return child.components.size() == dir.components.size() + 1 ? kErrorSuccess : kErrorInvalidName;
 }
 
 // One open directory and its Windows path. Its listing is read at the first
@@ -49,8 +48,8 @@ class LinuxDirHandle : public DirHandle {
     dirLength_ = windows_.ToString().size() + (windows_.components.empty() ? 0 : 1);
   }
 
-  std::unique_ptr<DirSearch> FindFirst(const std::string& pattern, FindSearchOp op,
-                                       FindData& first, WinError& error) override {
+  std::unique_ptr<DirSearch> FindFirst(const std::string& pattern, FindSearchOp op, FindData& first,
+                                       WinError& error) override {
     WindowsPath child;
     if ((error = ChildOf(windows_, pattern, true, child)) != kErrorSuccess) return nullptr;
     if (const int err = ReadListing()) {
@@ -59,8 +58,7 @@ class LinuxDirHandle : public DirHandle {
     }
     const bool directoriesOnly = op == FindSearchOp::kLimitToDirectories;
     std::vector<SearchCandidate> candidates;
-    AddMatchingEntries(*listing_, child.components.back(), dirLength_, directoriesOnly,
-                       candidates);
+    AddMatchingEntries(*listing_, child.components.back(), dirLength_, directoriesOnly, candidates);
     return StartEntrySearch(dir_, dir_->linuxPath, dir_->device, std::move(candidates),
                             directoriesOnly, first, error);
   }
@@ -83,7 +81,7 @@ class LinuxDirHandle : public DirHandle {
     if (fd < 0) {
       // A file, a link or nothing: no subdirectory a search would enter.
       error = err == ENOENT || err == ENOTDIR || err == ELOOP ? kErrorFileNotFound
-                                                               : WinErrorFromErrno(err);
+                                                              : WinErrorFromErrno(err);
       return nullptr;
     }
     struct stat st;

@@ -89,7 +89,7 @@ class DirHandleTest : public test::TestMachineTest {
 // "dir\pattern", less "." and "..", with the same details (the default's
 // Env does not narrow to directories, the Linux one does).
 TEST_F(DirHandleTest, ListingsAreTheSearchesOfTheFullPath) {
-  const std::vector<std::string> patterns = {"*.*", "*",        "LONGFO~1", "f*",
+  const std::vector<std::string> patterns = {"*.*",   "*",     "LONGFO~1", "f*",
                                              "*.TXT", "plain", "nothing",  "file.txt..."};
   for (auto& [kind, env, handle] : Open("C:\\MIX")) {
     for (const std::string& pattern : patterns) {
