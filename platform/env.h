@@ -74,6 +74,31 @@ class DirSearch {
   virtual bool Next(FindData& entry) = 0;
 };
 
+// An open directory, as a Windows program holds one to list it and to open
+// what lies below it without naming full paths again. A walk that keeps one
+// handle for each directory on its way down resolves each path once.
+// Destroying the handle closes it; a listing it started stays usable.
+class DirHandle {
+ public:
+  virtual ~DirHandle() = default;
+  // FindFirstFileEx in this directory: `pattern` is one name (DOS wildcards
+  // allowed), matched by long or short name, and the entries, their details
+  // and the errors are the ones FindFirstFileEx gives for "dir\pattern",
+  // except that "." and ".." never come. kErrorInvalidName when `pattern` is
+  // not one name (empty, "." or "..", a separator). The listings of one
+  // handle may share one reading of the directory, so an entry made after
+  // the first may only show once the directory is opened again.
+  virtual std::unique_ptr<DirSearch> FindFirst(const std::string& pattern, FindSearchOp op,
+                                               FindData& first, WinError& error) = 0;
+  // Opens the subdirectory `name` (one name, long or short) of this one, as
+  // a search of this directory would deliver it: never through a symbolic
+  // link, never onto another file system. Errors: kErrorFileNotFound when
+  // there is no such subdirectory (a file, a link or a mount point is none),
+  // kErrorInvalidName when `name` is not one name, kErrorFilenameExcedRange
+  // when the path would reach 260 characters.
+  virtual std::unique_ptr<DirHandle> OpenChild(const std::string& name, WinError& error) = 0;
+};
+
 // Network resources, with the Windows values of their scopes, types,
 // display types and usages.
 enum NetScope : uint32_t {
@@ -168,6 +193,14 @@ class Env {
     (void)op;
     return FindFirstFile(pattern, first, error);
   }
+
+  // Opens the directory `path` for a walk (the path resolved as every path
+  // operation resolves it). Errors: those of the path, kErrorDirectory when
+  // it names a file. The default is built on GetFullPathName,
+  // GetFileAttributes and FindFirstFileEx on full paths, so it sees what a
+  // wrapper's overrides of those do; EnvWrapper does not forward it for
+  // that reason, as with FindFirstFileEx.
+  virtual std::unique_ptr<DirHandle> OpenDirectory(const std::string& path, WinError& error);
 
   // ---- paths ----
   // Short (8.3) form of an existing path; error when it does not exist.

@@ -7,7 +7,8 @@
 // behind an Env that can mark chosen entries hidden or system (by their
 // Windows-form path, without regard to case) and report chosen free-space
 // figures, so that no test depends on the temporary file system's
-// extended attributes or on how full it is.
+// extended attributes or on how full it is. Searches and directory handles
+// are marked alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ class DiscoveryEnv : public platform::EnvWrapper {
   // False to deliver every entry of a search narrowed to directories, as a
   // platform may that cannot narrow.
   bool narrowSearches = true;
+  // False to walk directories with the Env's default handles, built on the
+  // searches of full paths, instead of the platform's own.
+  bool platformHandles = true;
 
   platform::WinError GetDiskFreeSpace(const std::string& root,
                                       platform::DiskSpace& figures) override {
@@ -65,7 +69,47 @@ class DiscoveryEnv : public platform::EnvWrapper {
     return marked;
   }
 
+  // The platform's handles, with the switches and marks above; the default
+  // ones go through this Env's searches and are marked there.
+  std::unique_ptr<platform::DirHandle> OpenDirectory(const std::string& path,
+                                                     platform::WinError& error) override {
+    if (!platformHandles) return Env::OpenDirectory(path, error);
+    std::unique_ptr<platform::DirHandle> handle = target().OpenDirectory(path, error);
+    std::string full;
+    if (!handle || GetFullPathName(path, full) != platform::kErrorSuccess) return handle;
+    if (full.back() != '\\') full += '\\';
+    return std::make_unique<MarkedHandle>(*this, std::move(handle), std::move(full));
+  }
+
  private:
+  class MarkedHandle : public platform::DirHandle {
+   public:
+    MarkedHandle(DiscoveryEnv& env, std::unique_ptr<platform::DirHandle> inner, std::string dir)
+        : env_(env), inner_(std::move(inner)), dir_(std::move(dir)) {}
+    std::unique_ptr<platform::DirSearch> FindFirst(const std::string& pattern,
+                                                   platform::FindSearchOp op,
+                                                   platform::FindData& first,
+                                                   platform::WinError& error) override {
+      if (!env_.narrowSearches) op = platform::FindSearchOp::kNameMatch;
+      std::unique_ptr<platform::DirSearch> search = inner_->FindFirst(pattern, op, first, error);
+      if (!search || env_.extraAttributes.empty()) return search;
+      auto marked = std::make_unique<Marked>(std::move(search), dir_, env_.extraAttributes);
+      marked->Mark(first);
+      return marked;
+    }
+    std::unique_ptr<platform::DirHandle> OpenChild(const std::string& name,
+                                                   platform::WinError& error) override {
+      std::unique_ptr<platform::DirHandle> child = inner_->OpenChild(name, error);
+      if (!child) return child;
+      return std::make_unique<MarkedHandle>(env_, std::move(child), dir_ + name + "\\");
+    }
+
+   private:
+    DiscoveryEnv& env_;
+    std::unique_ptr<platform::DirHandle> inner_;
+    std::string dir_;  // Windows form, with its separator
+  };
+
   class Marked : public platform::DirSearch {
    public:
     Marked(std::unique_ptr<platform::DirSearch> inner, std::string dir,

@@ -21,6 +21,10 @@ struct ListedName {
 // errno of opening the directory.
 int ListDirectory(const std::string& linuxDir, std::vector<ListedName>& out);
 
+// As ListDirectory for the open directory `fd`, read from the descriptor's
+// position (a fresh one's start); the descriptor stays open.
+int ListDirectoryAt(int fd, std::vector<ListedName>& out);
+
 // The entry of `entries` that `name` (ANSI) names: a case-insensitive match
 // of the long name, else of the alias. Null when none.
 const ListedName* FindListedName(const std::vector<ListedName>& entries, std::string_view name);

@@ -23,11 +23,11 @@ struct timespec TimeOf(const struct statx_timestamp& t) {
 // search reads every entry, so the second call per entry is worth saving.
 // False with errno set when the call fails; ENOSYS where the kernel or a
 // filter refuses statx altogether.
-bool StatWithBirth(const std::string& linuxPath, bool follow, struct stat& st, int64_t& birth,
+bool StatWithBirth(int dirFd, const char* statName, bool follow, struct stat& st, int64_t& birth,
                    bool& hasBirth) {
   struct statx sx;
   const int flags = AT_STATX_SYNC_AS_STAT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
-  if (statx(AT_FDCWD, linuxPath.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+  if (statx(dirFd, statName, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     return false;
   }
   st = {};
@@ -51,16 +51,14 @@ bool StatWithBirth(const std::string& linuxPath, bool follow, struct stat& st, i
 
 // The status (a link followed or not) and, unless it is a symbolic link
 // left unfollowed, the rest of the details.
-int ReadInfo(const std::string& linuxPath, std::string_view name, bool follow, uid_t euid,
-             FileInfo& info) {
+int ReadInfo(int dirFd, const char* statName, const std::string& linuxPath, std::string_view name,
+             bool follow, uid_t euid, FileInfo& info) {
   info = FileInfo{};
   int64_t birth = 0;
   bool hasBirth = false;
-  if (!StatWithBirth(linuxPath, follow, info.st, birth, hasBirth)) {
+  if (!StatWithBirth(dirFd, statName, follow, info.st, birth, hasBirth)) {
     if (errno != ENOSYS) return errno;
-    if ((follow ? stat(linuxPath.c_str(), &info.st) : lstat(linuxPath.c_str(), &info.st)) != 0) {
-      return errno;
-    }
+    if (fstatat(dirFd, statName, &info.st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return errno;
   }
   if (S_ISLNK(info.st.st_mode)) return 0;
   info.attributes = DosAttributesOf(linuxPath, name, info.st, euid);
@@ -74,12 +72,17 @@ int ReadInfo(const std::string& linuxPath, std::string_view name, bool follow, u
 }  // namespace
 
 int ReadFileInfo(const std::string& linuxPath, std::string_view name, FileInfo& info) {
-  return ReadInfo(linuxPath, name, true, geteuid(), info);
+  return ReadInfo(AT_FDCWD, linuxPath.c_str(), linuxPath, name, true, geteuid(), info);
 }
 
 int ReadEntryInfo(const std::string& linuxPath, std::string_view name, uid_t euid,
                   FileInfo& info) {
-  return ReadInfo(linuxPath, name, false, euid, info);
+  return ReadInfo(AT_FDCWD, linuxPath.c_str(), linuxPath, name, false, euid, info);
+}
+
+int ReadEntryInfoAt(int dirFd, const char* statName, const std::string& linuxPath,
+                    std::string_view name, bool follow, uid_t euid, FileInfo& info) {
+  return ReadInfo(dirFd, statName, linuxPath, name, follow, euid, info);
 }
 
 }  // namespace platform

@@ -31,4 +31,11 @@ int ReadFileInfo(const std::string& linuxPath, std::string_view name, FileInfo& 
 int ReadEntryInfo(const std::string& linuxPath, std::string_view name, uid_t euid,
                   FileInfo& info);
 
+// As ReadEntryInfo (or, with `follow`, as ReadFileInfo) with the status read
+// relative to the open directory `dirFd` (AT_FDCWD for none): `statName` is
+// the entry there, `linuxPath` the same entry for the calls that take only a
+// path (its extended attribute and write access).
+int ReadEntryInfoAt(int dirFd, const char* statName, const std::string& linuxPath,
+                    std::string_view name, bool follow, uid_t euid, FileInfo& info);
+
 }  // namespace platform

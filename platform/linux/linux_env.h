@@ -27,6 +27,8 @@ class LinuxEnv : public Env {
   std::unique_ptr<DirSearch> FindFirstFileEx(const std::string& pattern, FindSearchOp op,
                                              FindData& first, WinError& error) override;
   WinError GetShortPathName(const std::string& longPath, std::string& shortPath) override;
+  // Walks by descriptors (linux_env_dir_handle.cpp).
+  std::unique_ptr<DirHandle> OpenDirectory(const std::string& path, WinError& error) override;
   WinError GetFullPathName(const std::string& path, std::string& fullPath) override;
 
   // drives (linux_env_drives.cpp)
