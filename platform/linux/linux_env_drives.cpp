@@ -68,7 +68,7 @@ DriveType LinuxEnv::GetDriveType(const std::string& root) {
   RootTarget target = FindRoot(root);
   if (target.error != kErrorSuccess) return kDriveNoRootDir;
   if (target.tableType == kDriveRemote) return kDriveRemote;
-  if (IsNetworkFileSystem(FileSystemTypeOf(target.linuxDir))) return kDriveRemote;
+  if (IsOnNetworkFileSystem(target.linuxDir)) return kDriveRemote;
   return target.tableType;
 }
 

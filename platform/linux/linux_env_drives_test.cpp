@@ -83,6 +83,11 @@ TEST(Mounts, ParsesEscapesAndSkipsMalformedLines) {
   EXPECT_TRUE(IsNetworkFileSystem("nfs4"));
   EXPECT_FALSE(IsNetworkFileSystem("ext4"));
   EXPECT_EQ(FileSystemTypeOf("/proc/self"), "proc");
+  EXPECT_TRUE(IsNetworkFileSystemMagic(static_cast<long>(0xFFFFFFFFFF534D42)));  // cifs, sign-extended
+  EXPECT_TRUE(IsNetworkFileSystemMagic(0x6969));                                 // nfs, nfs4
+  EXPECT_FALSE(IsNetworkFileSystemMagic(0xEF53));                                // ext4
+  EXPECT_FALSE(IsOnNetworkFileSystem("/proc/self"));
+  EXPECT_FALSE(IsOnNetworkFileSystem("/no/such/directory"));
 }
 
 TEST(Mounts, CifsAndSmb3MountsBecomeShares) {

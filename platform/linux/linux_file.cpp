@@ -105,6 +105,9 @@ class LinuxFile : public File {
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
+      // A file's read stops short at its end: asking again would only
+      // learn that with one more call. Pipes and devices go on.
+      if (positional_) break;
     }
     Advance(done);
     return done;
@@ -299,7 +302,8 @@ std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::str
     close(fd);
     throw FileException(kCauseAccessDenied, EISDIR, windowsPath);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Regular files ignore the flag; pipes and devices must block from now on.
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   if (S_ISREG(st.st_mode)) {
     ShareMode mode{wantRead, wantWrite, denyRead, denyWrite};

@@ -1,6 +1,10 @@
 #include "platform/linux/mounts.h"
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -114,6 +118,24 @@ std::vector<ShareEntry> SharesFromMounts(const std::vector<MountEntry>& mounts) 
 bool IsNetworkFileSystem(std::string_view fsType) {
   return fsType == "cifs" || fsType == "smb3" || fsType == "smbfs" || fsType == "nfs" ||
          fsType == "nfs4";
+}
+
+bool IsNetworkFileSystemMagic(long fsMagic) {
+  // statfs reports the type as a signed word: compare the low 32 bits.
+  switch (static_cast<uint32_t>(fsMagic)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsOnNetworkFileSystem(const std::string& linuxPath) {
+  struct statfs fs;
+  return statfs(linuxPath.c_str(), &fs) == 0 && IsNetworkFileSystemMagic(fs.f_type);
 }
 
 }  // namespace platform

@@ -30,7 +30,14 @@ std::string FileSystemTypeOf(const std::string& linuxPath);
 // mounted on a directory is \\SERVER\SHARE there.
 std::vector<ShareEntry> SharesFromMounts(const std::vector<MountEntry>& mounts);
 
-// True for the network file systems that make a drive "remote".
+// True for the network file systems that make a drive "remote": by the
+// type's name in the mount table, or by the magic number statfs reports.
 bool IsNetworkFileSystem(std::string_view fsType);
+bool IsNetworkFileSystemMagic(long fsMagic);
+
+// Whether `linuxPath` lies on a network file system: one statfs, where
+// FileSystemTypeOf reads the whole mount table. False when it cannot be
+// asked (a missing directory).
+bool IsOnNetworkFileSystem(const std::string& linuxPath);
 
 }  // namespace platform

@@ -104,10 +104,28 @@ WinError ResolvePath(const MachineConfig& config, std::string_view path, Resolve
   std::string current = out.rootLinux;
   bool dirExists = false;
   dev_t device = 0;
-  // A drive whose directory is missing is a drive without its medium.
-  if (!ExistsAsDirectory(current, dirExists, device) || !dirExists) return kErrorNotReady;
   const std::vector<std::string>& names = out.windows.components;
-  for (size_t i = 0; i < names.size(); ++i) {
+  // The names are matched one at a time below, exact spelling first. When
+  // the directory holding the last name exists as spelled, that walk would
+  // take the exact spelling at every step and find a directory each time:
+  // one stat of it answers for all of them and for the drive's root.
+  size_t first = 0;
+  if (names.size() > 1) {
+    std::string parent = current;
+    for (size_t i = 0; i + 1 < names.size(); ++i) parent = JoinLinux(parent, AnsiToUtf8(names[i]));
+    struct stat st;
+    if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      current = std::move(parent);
+      dirExists = true;
+      device = st.st_dev;
+      first = names.size() - 1;
+    }
+  }
+  // A drive whose directory is missing is a drive without its medium.
+  if (first == 0 && (!ExistsAsDirectory(current, dirExists, device) || !dirExists)) {
+    return kErrorNotReady;
+  }
+  for (size_t i = first; i < names.size(); ++i) {
     bool last = i + 1 == names.size();
     if (last) {
       out.parentExists = dirExists;
