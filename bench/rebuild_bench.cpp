@@ -111,6 +111,7 @@ void BM_Peer_ReadTree(benchmark::State& state) {
 }
 
 void BM_RebuildIndexes(benchmark::State& state) {
+  Server();
   if (!Rebuild(false)) state.SkipWithError("the first rebuild failed");
   for (auto _ : state) {
     if (!Rebuild(true)) state.SkipWithError("the rebuild of the indexes failed");
@@ -118,6 +119,7 @@ void BM_RebuildIndexes(benchmark::State& state) {
 }
 
 void BM_Peer_ReadDatabase(benchmark::State& state) {
+  Server();
   if (!Rebuild(false)) state.SkipWithError("the first rebuild failed");
   const std::string db = Server().ServerDir() + "/PEER/PLWNODE.DB";
   std::vector<char> buffer(65536);
@@ -126,7 +128,7 @@ void BM_Peer_ReadDatabase(benchmark::State& state) {
 
 BENCHMARK(BM_RebuildAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Peer_ReadTree)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RebuildIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RebuildIndexes)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Peer_ReadDatabase)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

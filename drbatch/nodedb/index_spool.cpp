@@ -1,15 +1,9 @@
 #include "drbatch/nodedb/index_spool.h"
 
-#include <cerrno>
-
 #include "drbatch/netsvc/huge_mem_file.h"
 
 namespace drbatch {
 namespace {
-
-// Larger files are read as they are: ten times the records the indexes can
-// hold, so no real database is left out and no damaged one costs more.
-constexpr uint64_t kWholeReadLimit = uint64_t{256} << 20;
 
 // A memory file that writes itself to its path when flushed or closed after
 // a change.
@@ -62,64 +56,11 @@ class SpooledFile : public CHugeMemFile {
   bool m_bDirty = true;  // a created file exists on disk, empty or not
 };
 
-// A read-only copy of a whole file, holding the file open behind it.
-class WholeReadFile : public CHugeMemFile {
- public:
-  explicit WholeReadFile(std::unique_ptr<platform::File> file)
-      : CHugeMemFile(0), m_pFile(std::move(file)) {}
-
-  // Reads the file whole in one pass; false when it cannot, and then the
-  // file is left at its start to be handed out itself.
-  bool Load() {
-    try {
-      const uint64_t length = m_pFile->GetLength();
-      if (length > kWholeReadLimit) return false;
-      CHugeMemFile::SetLength(length);
-      const size_t got = length == 0 ? 0 : m_pFile->Read(GetData(), static_cast<size_t>(length));
-      if (got != length) throw platform::FileException(platform::kCauseGeneric, 0, "");
-    } catch (const platform::FileException&) {
-      try {
-        CHugeMemFile::Close();
-        m_pFile->Seek(0, platform::SeekFrom::kBegin);
-      } catch (const platform::FileException&) {
-        // The file's own reads will say what is wrong with it.
-      }
-      return false;
-    }
-    return true;
-  }
-  std::unique_ptr<platform::File> TakeFile() { return std::move(m_pFile); }
-
-  void Write(const void*, size_t) override { Refuse(); }
-  void SetLength(uint64_t) override { Refuse(); }
-  void Close() override {
-    CHugeMemFile::Close();
-    if (m_pFile) m_pFile->Close();
-  }
-  const std::string& GetFilePath() const override { return m_pFile->GetFilePath(); }
-
- private:
-  // As the file itself refuses writes through a read-only open.
-  [[noreturn]] void Refuse() const {
-    throw platform::FileException(platform::kCauseAccessDenied, EBADF, m_pFile->GetFilePath());
-  }
-
-  std::unique_ptr<platform::File> m_pFile;
-};
-
 }  // namespace
 
 std::unique_ptr<platform::File> CIndexSpool::OpenFile(const std::string& path, unsigned flags) {
   if ((flags & platform::kModeCreate) && m_paths.count(path) != 0) {
     return std::make_unique<SpooledFile>(*this, path, flags);
-  }
-  if ((flags & 0x3) == platform::kModeRead && !(flags & platform::kModeCreate) &&
-      m_wholeReads.count(path) != 0) {
-    std::unique_ptr<platform::File> file = EnvWrapper::OpenFile(path, flags);
-    if (!file) return file;
-    auto copy = std::make_unique<WholeReadFile>(std::move(file));
-    if (copy->Load()) return copy;
-    return copy->TakeFile();
   }
   return EnvWrapper::OpenFile(path, flags);
 }

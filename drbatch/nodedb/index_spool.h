@@ -8,10 +8,6 @@
 // released). An index drops the errors of its release, so the spool keeps
 // the first failure for the rebuild to look at before it moves the files
 // into place.
-//
-// The database file that a rebuild of the indexes reads can also be served
-// from memory: its open reads it whole, in one piece, so that the record
-// comparisons of the probes cost a copy instead of a seek and a read.
 #pragma once
 
 #include <memory>
@@ -28,11 +24,6 @@ class CIndexSpool : public platform::EnvWrapper {
 
   // Spools the file `path` names, spelled as the creator will spell it.
   void Add(const std::string& path) { m_paths.insert(path); }
-  // Reads the file `path` names whole when it is opened for reading alone
-  // and hands out that copy; the file itself stays open behind it, so its
-  // sharing is as before. A file that fails to read, or is larger than a
-  // memory file may grow, is handed out as it is.
-  void AddWholeRead(const std::string& path) { m_wholeReads.insert(path); }
 
   std::unique_ptr<platform::File> OpenFile(const std::string& path, unsigned flags) override;
 
@@ -47,7 +38,6 @@ class CIndexSpool : public platform::EnvWrapper {
 
  private:
   std::set<std::string> m_paths;
-  std::set<std::string> m_wholeReads;
   std::string m_failedPath;
   int m_failedCause = 0;
 };

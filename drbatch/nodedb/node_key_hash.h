@@ -18,10 +18,9 @@ struct NodeKeyHash {
 // Hashes of a key that is already upper-cased.
 NodeKeyHash HashUpperCasedKey(std::string_view upperKey);
 
-// Upper-cases the key (Windows-1252) and hashes it.
-inline NodeKeyHash HashIndexKey(std::string_view key) {
-  return HashUpperCasedKey(platform::ToUpper1252(key));
-}
+// Hashes the key as HashUpperCasedKey hashes its upper-case form
+// (Windows-1252), without making that copy.
+NodeKeyHash HashIndexKey(std::string_view key);
 
 // The slot a probe starts from; `buckets` must not be 0.
 inline uint32_t StartBucket(const NodeKeyHash& hash, uint32_t buckets) {

@@ -258,6 +258,11 @@ bool CNodeList::InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t /*ke
 }
 
 void CNodeList::IndexRecord(NodeRecord& record, uint32_t position) {
+  IndexRecordKeys(record, position);
+  record.dwReserved = 0;
+}
+
+void CNodeList::IndexRecordKeys(const NodeRecord& record, uint32_t position) {
   m_strError.clear();
   if (InsertIndexKey(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName,
                      FieldText(record.szNetworkName), position) &&
@@ -271,7 +276,6 @@ void CNodeList::IndexRecord(NodeRecord& record, uint32_t position) {
                      position);
     }
   }
-  record.dwReserved = 0;
 }
 
 void CNodeList::PostProcess(NodeRecord& record) {

@@ -78,6 +78,8 @@ class CNodeList {
   // of a server or directory), stopping at the first failure; clears
   // dwReserved.
   void IndexRecord(NodeRecord& record, uint32_t position);
+  // The same without clearing dwReserved, for a record read where it lies.
+  void IndexRecordKeys(const NodeRecord& record, uint32_t position);
   // `directory` null: the node directory is built below the product
   // directory; otherwise it is the directory's network form.
   void InfoToRecord(const NodeInfo& info, NodeRecord& record, const char* directory);

@@ -277,8 +277,6 @@ void CNodeRebuild::RebuildAll() {
 void CNodeRebuild::RebuildIndexes() {
   CNodeList& list = *m_pNodeList;
   RemoveTemporaryFiles();
-  // Read once, whole: the probes compare keys against records in memory.
-  if (m_pSpool) m_pSpool->AddWholeRead(list.m_strDbPath);
   m_file = std::make_unique<CNodeDbFile>(list.m_strDbPath);
   if (!m_file->OpenForReading()) {
     list.m_strError = m_file->GetError();
@@ -297,20 +295,24 @@ void CNodeRebuild::RebuildIndexes() {
   const uint32_t count = m_file->GetRecordCount();
   if (count != 0) {
     // Whole records up to the end of the record area, read a block at a
-    // time; a record cut short by the end of the file fails the run.
+    // time into one buffer (a fresh mapping or copy of the whole file costs
+    // a page fault a page); a record cut short by the end of the file fails
+    // the run.
     platform::File& file = *m_file->GetFile();
     const uint32_t dataEnd = m_file->GetDataEnd();
-    std::vector<uint8_t> block(size_t{kRecordsPerRead} * kNodeRecordSize);
+    std::vector<NodeRecord> block(kRecordsPerRead);
     uint32_t pos = kNodeDbHeaderSize;
     try {
       while (pos < dataEnd) {
         const uint64_t wanted =
-            std::min<uint64_t>(block.size(), uint64_t{dataEnd - pos + kNodeRecordSize - 1} /
-                                                 kNodeRecordSize * kNodeRecordSize);
+            std::min<uint64_t>(block.size() * kNodeRecordSize,
+                               uint64_t{dataEnd - pos + kNodeRecordSize - 1} / kNodeRecordSize *
+                                   kNodeRecordSize);
+        auto* bytes = reinterpret_cast<uint8_t*>(block.data());
         file.Seek(pos, platform::SeekFrom::kBegin);
         size_t got = 0;
         while (got < wanted) {
-          const size_t n = file.Read(block.data() + got, static_cast<size_t>(wanted - got));
+          const size_t n = file.Read(bytes + got, static_cast<size_t>(wanted - got));
           if (n == 0) break;
           got += n;
         }
@@ -321,10 +323,8 @@ void CNodeRebuild::RebuildIndexes() {
         }
         const uint32_t records = static_cast<uint32_t>(got / kNodeRecordSize);
         for (uint32_t k = 0; k < records && pos < dataEnd; ++k, pos += kNodeRecordSize) {
-          NodeRecord record;
-          std::memcpy(&record, block.data() + size_t{k} * kNodeRecordSize, sizeof record);
           // Deleted or empty records hold no node.
-          if (record.szNodeName[0] != 0) list.IndexRecord(record, pos);
+          if (block[k].szNodeName[0] != 0) list.IndexRecordKeys(block[k], pos);
           ++m_progress.entriesSeen;
           ++m_nRecords;
         }
