@@ -66,6 +66,10 @@ CNodeIndex::CNodeIndex(CNodeDbFile* recordFile, uint32_t keyOffset, uint32_t rec
 CNodeIndex::~CNodeIndex() {
   try {
     if (IsWritable() && m_pFile) {
+      if (m_bSlotsInMemory && !m_memorySlots.empty()) {
+        m_pFile->Seek(static_cast<int64_t>(SlotOffset(0)), SeekFrom::kBegin);
+        m_pFile->Write(m_memorySlots.data(), m_memorySlots.size() * kIndexSlotSize);
+      }
       IndexHeader header{};
       platform::StoreLe32(&header.dwBuckets, m_dwBuckets);
       platform::StoreLe32(&header.dwEntries, m_dwEntries);
@@ -103,7 +107,7 @@ void CNodeIndex::CloseFile() {
   m_bOpen = false;
 }
 
-bool CNodeIndex::Create(const std::string& path) {
+bool CNodeIndex::Create(const std::string& path, bool slotsInMemory) {
   m_strError.clear();
   if (m_bOpen) {
     m_strError = "index already open";
@@ -131,6 +135,8 @@ bool CNodeIndex::Create(const std::string& path) {
   }
   m_dwEntries = 0;
   m_nSlotCount = 0;
+  m_bSlotsInMemory = slotsInMemory;
+  m_memorySlots.clear();
   m_bOpen = true;
   m_bWritable = true;
   return true;
@@ -212,6 +218,7 @@ bool CNodeIndex::Open(const std::string& path, bool forWriting) {
 }
 
 uint64_t CNodeIndex::SlotCountOrThrow() const {
+  if (m_bSlotsInMemory) return m_memorySlots.size();
   const uint64_t length = m_pFile->GetLength();
   return length < kIndexHeaderSize ? 0 : (length - kIndexHeaderSize) / kIndexSlotSize;
 }
@@ -235,6 +242,10 @@ bool CNodeIndex::ReadSlots(uint32_t first, uint32_t count, std::vector<IndexSlot
     const uint64_t total = SlotCountOrThrow();
     if (first >= total) return true;
     const uint64_t n = std::min<uint64_t>(count, total - first);
+    if (m_bSlotsInMemory) {
+      slots.assign(m_memorySlots.begin() + first, m_memorySlots.begin() + first + n);
+      return true;
+    }
     slots.resize(n);
     m_pFile->Seek(static_cast<int64_t>(SlotOffset(first)), SeekFrom::kBegin);
     const size_t got = m_pFile->Read(slots.data(), n * kIndexSlotSize);
@@ -305,7 +316,10 @@ int64_t CNodeIndex::Probe(uint32_t start, uint64_t slotCount, Visit&& visit) {
     while (slot < to) {
       const IndexSlot* slots = nullptr;
       size_t got = 0;
-      if (slot < m_nViewSlots) {
+      if (m_bSlotsInMemory) {
+        slots = m_memorySlots.data() + slot;
+        got = static_cast<size_t>(to - slot);
+      } else if (slot < m_nViewSlots) {
         slots = reinterpret_cast<const IndexSlot*>(m_pView->data() + SlotOffset(slot));
         got = static_cast<size_t>(std::min(to, m_nViewSlots) - slot);
       } else {
@@ -352,7 +366,10 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
     RecordPositionKeeper keeper(m_pRecordFile);
     uint64_t slotCount = SlotCountOrThrow();
     m_nSlotCount = slotCount;
-    if (slotCount < uint64_t{start} + 1) {
+    if (slotCount < uint64_t{start} + 1 && m_bSlotsInMemory) {
+      m_memorySlots.resize(uint64_t{start} + 1);  // IndexSlot{}: unused
+      slotCount = m_nSlotCount = m_memorySlots.size();
+    } else if (slotCount < uint64_t{start} + 1) {
       // Grow lazily: zero slots up to and including the start bucket.
       static const std::vector<uint8_t> zeros(kSlotsPerBlock * kIndexSlotSize, 0);
       m_pFile->Seek(static_cast<int64_t>(SlotOffset(slotCount)), SeekFrom::kBegin);
@@ -379,8 +396,13 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
       return false;
     }
     const IndexSlot slot{recordPos, hash.check};
-    m_pFile->Seek(static_cast<int64_t>(SlotOffset(static_cast<uint64_t>(taken))), SeekFrom::kBegin);
-    m_pFile->Write(&slot, sizeof slot);
+    if (m_bSlotsInMemory) {
+      m_memorySlots[static_cast<size_t>(taken)] = slot;
+    } else {
+      m_pFile->Seek(static_cast<int64_t>(SlotOffset(static_cast<uint64_t>(taken))),
+                    SeekFrom::kBegin);
+      m_pFile->Write(&slot, sizeof slot);
+    }
   } catch (const FileException& e) {
     m_strError = ErrorText(e);
     return false;

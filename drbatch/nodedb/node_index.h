@@ -71,13 +71,19 @@ class CNodeIndex {
   // slots point at.
   CNodeIndex(CNodeDbFile* recordFile, uint32_t keyOffset, uint32_t recordSize = kNodeRecordSize,
              uint32_t buckets = kIndexBuckets);
-  // Writes the header of a writable index, then closes; errors are dropped.
+  // Writes the header (and slots kept in memory) of a writable index, then
+  // closes; errors are dropped.
   ~CNodeIndex();
   CNodeIndex(const CNodeIndex&) = delete;
   CNodeIndex& operator=(const CNodeIndex&) = delete;
 
-  // Creates (or truncates) the file with a header and no slots.
-  bool Create(const std::string& path);
+  // Creates (or truncates) the file with a header and no slots. With
+  // `slotsInMemory` (an index built whole, as a rebuild does) the slots live
+  // in memory, where an insertion costs no file call, and reach the file
+  // in one write when the index is destroyed. That write's errors are
+  // dropped like the header's, so use it only on a file whose writing is
+  // checked elsewhere (the rebuild's spool keeps the first failure).
+  bool Create(const std::string& path, bool slotsInMemory = false);
   // Opens an existing index; fails for a missing file without trying to
   // open it, and for a header or slot area that is not an index's.
   bool Open(const std::string& path, bool forWriting);
@@ -135,6 +141,10 @@ class CNodeIndex {
   // grown or cut by another process is still probed as it is now.
   uint64_t m_nSlotCount = 0;
   std::vector<IndexSlot> m_slotBlock;  // the probe's read buffer, kept between lookups
+  // An index created with its slots in memory: all of them, the file holds
+  // only the header until the index is destroyed.
+  bool m_bSlotsInMemory = false;
+  std::vector<IndexSlot> m_memorySlots;
   // A reader's view of the file and the whole slots it holds; slots past
   // them (the file has grown since) are read.
   std::unique_ptr<platform::FileView> m_pView;

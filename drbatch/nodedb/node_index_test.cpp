@@ -156,6 +156,44 @@ TEST_F(NodeIndexTest, ProbesWrapAtTheEndOfTheFile) {
   EXPECT_EQ(LookupPos(*index, keys[1]), 0u);
 }
 
+TEST_F(NodeIndexTest, SlotsKeptInMemoryReachTheFileAsInsertionsWriteThem) {
+  // The same insertions, wrapping, failing, growing and overwriting, into
+  // an index on the file and one whose slots stay in memory until it goes:
+  // the same answers on the way, and the same file at the end.
+  constexpr uint32_t kBuckets = 8;
+  const auto keys = KeysInBucket(3, kBuckets, 5);
+  const auto zero = KeysInBucket(0, kBuckets, 1);
+  const auto high = KeysInBucket(6, kBuckets, 1);
+  std::vector<NodeRecord> records;
+  for (const auto& key : keys) records.push_back(MakeRecord("N" + key, key));
+  WriteDb(records);
+  const std::string memoryPath = ServerDir() + kNameIndexFileName;
+  auto onFile = NewIndex(kBuckets);
+  auto inMemory = NewIndex(kBuckets);
+  ASSERT_TRUE(onFile->Create(IndexPath()));
+  ASSERT_TRUE(inMemory->Create(memoryPath, true));
+  struct Step {
+    std::string key;
+    uint32_t pos;
+  };
+  std::vector<Step> steps;
+  for (size_t i = 0; i < keys.size(); ++i) steps.push_back({keys[i], Pos(i)});
+  steps.push_back({zero[0], Pos(0)});
+  steps.push_back({high[0], Pos(1)});
+  steps.push_back({"k" + keys[2].substr(1), Pos(2)});  // the same key in other case
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    EXPECT_EQ(inMemory->Insert(step.key, step.pos), onFile->Insert(step.key, step.pos));
+    EXPECT_EQ(inMemory->GetEntryCount(), onFile->GetEntryCount());
+    EXPECT_EQ(inMemory->GetSlotCount(), onFile->GetSlotCount());
+    for (const auto& key : keys) EXPECT_EQ(LookupPos(*inMemory, key), LookupPos(*onFile, key));
+  }
+  EXPECT_EQ(ReadFileBytes(memoryPath).size(), kIndexHeaderSize) << "nothing written before the end";
+  onFile.reset();
+  inMemory.reset();
+  EXPECT_EQ(ReadFileBytes(memoryPath), ReadFileBytes(IndexPath()));
+}
+
 TEST_F(NodeIndexTest, LongChainsAcrossReadBlocksAndTheWrap) {
   // A probe reads its slots in blocks of growing size: chains that cross
   // several block boundaries, one of them after the wrap, place and find

@@ -162,7 +162,9 @@ bool CNodeRebuild::CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyO
                                const char* fileName) {
   index.reset();
   auto made = std::make_unique<CNodeIndex>(m_file.get(), keyOffset, kNodeRecordSize, kIndexBuckets);
-  if (!made->Create(Path(fileName)) || !made->IsWritable()) {
+  // Built whole and read by no one until it is in place: its slots are
+  // kept in memory and written once.
+  if (!made->Create(Path(fileName), true) || !made->IsWritable()) {
     m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(fileName)) +
                               SuffixAfter(made->GetError(), "file error", "");
     return false;
