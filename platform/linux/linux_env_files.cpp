@@ -118,8 +118,21 @@ WinError UnlinkUnlessOpen(const std::string& linuxPath) {
 }  // namespace
 
 std::unique_ptr<File> LinuxEnv::OpenFile(const std::string& path, unsigned flags) {
+  std::shared_ptr<const MachineConfig> config = GetMachineConfig();
+  // Most opens name an existing file spelled as on disk, which is the
+  // spelling resolution tries first for every name: opened as spelled, it
+  // needs no resolution. A create must not make a second spelling of a
+  // name that exists in another case, so it always resolves.
+  if (!(flags & kModeCreate)) {
+    WindowsPath parsed;
+    std::string spelled;
+    if (SpelledLinuxPath(*config, path, parsed, spelled) && !parsed.components.empty() &&
+        !parsed.trailingSeparator) {
+      if (auto file = OpenLinuxFile(spelled, parsed.ToString(), flags, true, true)) return file;
+    }
+  }
   ResolvedPath resolved;
-  if (WinError error = Resolve(path, resolved)) {
+  if (WinError error = ResolvePath(*config, path, resolved)) {
     throw FileException(CauseFromWinError(error), 0, path);
   }
   std::string windowsPath = resolved.windows.ToString();

@@ -260,7 +260,7 @@ class LinuxFile : public File {
 }  // namespace
 
 std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::string& windowsPath,
-                                    unsigned flags, bool parentExists) {
+                                    unsigned flags, bool parentExists, bool nullWhenMissing) {
   auto fail = [&](int err) -> FileException {
     int cause = CauseFromErrno(err);
     if (err == ENOENT && !parentExists) cause = kCauseBadPath;
@@ -290,7 +290,10 @@ std::unique_ptr<File> OpenLinuxFile(const std::string& linuxPath, const std::str
   } else {
     fd = open(linuxPath.c_str(), oflags | O_RDONLY, 0666);
   }
-  if (fd < 0) throw fail(errno);
+  if (fd < 0) {
+    if (nullWhenMissing && (errno == ENOENT || errno == ENOTDIR)) return nullptr;
+    throw fail(errno);
+  }
 
   struct stat st;
   if (fstat(fd, &st) != 0) {

@@ -57,10 +57,30 @@ TEST_F(LinuxFileTest, WriteReadSeekLengthRoundTrip) {
 }
 
 TEST_F(LinuxFileTest, OpensExistingFileWhateverTheCase) {
+  // Two names that differ only in case: the exact spelling wins. Any
+  // spelling finds a name, a name below a file finds nothing.
   TestMachine::WriteFile(machine_.Linux("C:\\Dir\\Mixed.Txt"), "abc");
-  auto file = env_.OpenFile("c:\\DIR\\mixed.TXT", kModeRead | kShareDenyNone);
-  char buffer[4] = {};
-  EXPECT_EQ(file->Read(buffer, 4), 3u);
+  TestMachine::WriteFile(machine_.Linux("C:\\Dir\\MIXED.TXT"), "wxyz");
+  TestMachine::WriteFile(machine_.Linux("C:\\Dir\\Other.Dat"), "other");
+  struct Case {
+    const char* path;
+    size_t size;  // 0: not found
+  } cases[] = {
+      {"C:\\Dir\\Mixed.Txt", 3},
+      {"C:\\Dir\\MIXED.TXT", 4},
+      {"c:\\DIR\\other.DAT", 5},
+      {"C:\\Dir\\Mixed.Txt\\x", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.size == 0) {
+      EXPECT_EQ(CauseOf([&] { env_.OpenFile(c.path, kModeRead | kShareDenyNone); }), kCauseBadPath);
+      continue;
+    }
+    auto file = env_.OpenFile(c.path, kModeRead | kShareDenyNone);
+    char buffer[8] = {};
+    EXPECT_EQ(file->Read(buffer, sizeof buffer), c.size);
+  }
 }
 
 TEST_F(LinuxFileTest, CreateTruncatesUnlessNoTruncate) {

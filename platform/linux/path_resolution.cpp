@@ -84,6 +84,19 @@ WinError FindShareDir(const MachineConfig& config, std::string_view server,
   return serverKnown ? kErrorBadNetName : kErrorBadNetPath;
 }
 
+bool SpelledLinuxPath(const MachineConfig& config, std::string_view path, WindowsPath& parsed,
+                      std::string& linuxPath) {
+  if (ParseWindowsPath(path, GetCurrentWindowsDirectory(), parsed) != kErrorSuccess) return false;
+  if (parsed.IsUnc()) {
+    if (FindShareDir(config, parsed.server, parsed.share, linuxPath) != kErrorSuccess) return false;
+  } else {
+    linuxPath = config.drives[parsed.drive - 'A'].root;
+    if (linuxPath.empty()) return false;
+  }
+  for (const std::string& name : parsed.components) linuxPath = JoinLinux(linuxPath, AnsiToUtf8(name));
+  return true;
+}
+
 WinError ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
                      bool wildcardsInLastName, DirListings* listings) {
   out = ResolvedPath{};

@@ -36,6 +36,12 @@ struct ResolvedPath {
 WinError ResolvePath(const MachineConfig& config, std::string_view path, ResolvedPath& out,
                      bool wildcardsInLastName = false, DirListings* listings = nullptr);
 
+// The Linux path `path` names when every name is spelled as on disk, made
+// without looking at the disk; false when it does not parse or its drive
+// or share is unknown (ResolvePath then says why).
+bool SpelledLinuxPath(const MachineConfig& config, std::string_view path, WindowsPath& parsed,
+                      std::string& linuxPath);
+
 // The Linux directory of a UNC root; kErrorBadNetPath for an unknown server,
 // kErrorBadNetName for an unknown share.
 WinError FindShareDir(const MachineConfig& config, std::string_view server,
