@@ -14,6 +14,9 @@
 namespace platform {
 namespace {
 
+// Linux transfers at most this much in one read or write call.
+constexpr size_t kLargestSingleRead = 0x7ffff000;
+
 bool LockViewByte(int fd, short type) {
   struct flock lock = {};
   lock.l_type = type;
@@ -104,10 +107,12 @@ class LinuxFile : public File {
         ThrowErrno();
       }
       if (n == 0) break;
+      const size_t asked = count - done;
       done += static_cast<size_t>(n);
-      // A file's read stops short at its end: asking again would only
-      // learn that with one more call. Pipes and devices go on.
-      if (positional_) break;
+      // A file's read stops short only at its end (or at the kernel's
+      // limit of one call): asking again would only learn that with one
+      // more call. Pipes and devices go on.
+      if (positional_ && asked <= kLargestSingleRead) break;
     }
     Advance(done);
     return done;

@@ -37,6 +37,12 @@ std::string JoinLinux(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// `root` and the first `count` of `names` as they are spelled.
+std::string JoinSpelled(std::string root, const std::vector<std::string>& names, size_t count) {
+  for (size_t i = 0; i < count; ++i) root = JoinLinux(root, AnsiToUtf8(names[i]));
+  return root;
+}
+
 // Lexically normalised absolute Linux path; empty when not absolute.
 std::string NormalizeLinux(const std::string& path) {
   if (path.empty() || path[0] != '/') return {};
@@ -93,7 +99,7 @@ bool SpelledLinuxPath(const MachineConfig& config, std::string_view path, Window
     linuxPath = config.drives[parsed.drive - 'A'].root;
     if (linuxPath.empty()) return false;
   }
-  for (const std::string& name : parsed.components) linuxPath = JoinLinux(linuxPath, AnsiToUtf8(name));
+  linuxPath = JoinSpelled(std::move(linuxPath), parsed.components, parsed.components.size());
   return true;
 }
 
@@ -124,8 +130,7 @@ WinError ResolvePath(const MachineConfig& config, std::string_view path, Resolve
   // one stat of it answers for all of them and for the drive's root.
   size_t first = 0;
   if (names.size() > 1) {
-    std::string parent = current;
-    for (size_t i = 0; i + 1 < names.size(); ++i) parent = JoinLinux(parent, AnsiToUtf8(names[i]));
+    std::string parent = JoinSpelled(current, names, names.size() - 1);
     struct stat st;
     if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       current = std::move(parent);
