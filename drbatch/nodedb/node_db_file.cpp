@@ -204,27 +204,27 @@ NodeReadStatus CNodeDbFile::ReadRecordAt(uint32_t pos, NodeRecord& record) {
   return NodeReadStatus::kRecord;
 }
 
-NodeReadStatus CNodeDbFile::ReadFirstRecord(NodeRecord& record, NodeCursor& cursor) {
-  std::memset(&record, 0, sizeof record);
-  if (!m_pFile) return NodeReadStatus::kNotOpen;
-  // A count of 0 means no nodes, whatever the record area holds.
-  if (dwRecordCount == 0) return NodeReadStatus::kEnd;
+void CNodeDbFile::StartScan(NodeCursor& cursor) {
   FailScan();
   cursor.dwPos = kNodeDbHeaderSize;
   cursor.pBuffer = std::make_unique<uint8_t[]>(kScanBufferSize);
   cursor.nRecords = 0;
   cursor.nIndex = 0;
+}
+
+NodeReadStatus CNodeDbFile::ReadFirstRecord(NodeRecord& record, NodeCursor& cursor) {
+  std::memset(&record, 0, sizeof record);
+  if (!m_pFile) return NodeReadStatus::kNotOpen;
+  // A count of 0 means no nodes, whatever the record area holds.
+  if (dwRecordCount == 0) return NodeReadStatus::kEnd;
+  StartScan(cursor);
   return ScanLoop(record, cursor);
 }
 
 NodeReadStatus CNodeDbFile::PeekFirstRecord(const NodeRecord*& record, NodeCursor& cursor) {
   if (!m_pFile) return NodeReadStatus::kNotOpen;
   if (dwRecordCount == 0) return NodeReadStatus::kEnd;
-  FailScan();
-  cursor.dwPos = kNodeDbHeaderSize;
-  cursor.pBuffer = std::make_unique<uint8_t[]>(kScanBufferSize);
-  cursor.nRecords = 0;
-  cursor.nIndex = 0;
+  StartScan(cursor);
   return PeekLoop(record, cursor);
 }
 

@@ -100,6 +100,8 @@ class CNodeDbFile {
 
  private:
   bool OpenWithFlags(unsigned flags, bool writeMode);
+  // Places `cursor` before the first record, with its read-ahead buffer.
+  void StartScan(NodeCursor& cursor);
   NodeReadStatus ScanLoop(NodeRecord& record, NodeCursor& cursor);
   NodeReadStatus PeekLoop(const NodeRecord*& record, NodeCursor& cursor);
   NodeReadStatus NextInBlock(NodeCursor& cursor, const NodeRecord*& next);
