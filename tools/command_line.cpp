@@ -14,7 +14,7 @@ const std::string* CommandLine::Value(std::string_view name) const {
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
-                                              std::initializer_list<OptionSpec> specs,
+                                              std::initializer_list<KnownOption> known,
                                               std::string_view command, std::ostream& err) {
   CommandLine parsed;
   bool optionsEnded = false;
@@ -28,19 +28,20 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       optionsEnded = true;
       continue;
     }
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&arg](const OptionSpec& s) { return s.name == arg; });
-    if (spec == specs.end()) {
+    const auto match = std::find_if(known.begin(), known.end(), [&arg](const KnownOption& option) {
+      return option.name == arg;
+    });
+    if (match == known.end()) {
       err << command << ": unknown option '" << arg << "'\n";
       return std::nullopt;
     }
-    if (!spec->takesValue) {
-      parsed.options_.push_back({spec->name, ""});
+    if (!match->takesValue) {
+      parsed.options_.push_back({match->name, ""});
     } else if (i + 1 == args.size()) {
       err << command << ": " << arg << " needs a value\n";
       return std::nullopt;
     } else {
-      parsed.options_.push_back({spec->name, args[++i]});
+      parsed.options_.push_back({match->name, args[++i]});
     }
   }
   return parsed;

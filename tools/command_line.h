@@ -14,7 +14,7 @@
 
 namespace palimar_tool {
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // "--json"
   bool takesValue = false;
 };
@@ -22,7 +22,7 @@ struct OptionSpec {
 class CommandLine {
  public:
   struct Option {
-    std::string_view name;  // as the spec spells it
+    std::string_view name;  // as the command knows it
     std::string value;      // "" for an option without a value
   };
 
@@ -35,12 +35,12 @@ class CommandLine {
   // The value of the last occurrence of `name`, or nullptr.
   const std::string* Value(std::string_view name) const;
 
-  // Splits `args` by `specs`. An option not in `specs`, or one that takes a
+  // Splits `args` by `known`. An option not in `known`, or one that takes a
   // value and is last, is a usage error: it is written to `err` as
   // "`command`: unknown option 'X'" or "`command`: X needs a value", and the
   // result is nullopt.
   static std::optional<CommandLine> Parse(const std::vector<std::string>& args,
-                                          std::initializer_list<OptionSpec> specs,
+                                          std::initializer_list<KnownOption> known,
                                           std::string_view command, std::ostream& err);
 
  private:

@@ -22,6 +22,15 @@
 namespace platform {
 namespace {
 
+// The status of the directory just opened on `fd`; on failure `fd` is
+// closed and `error` says why.
+bool StatOpened(int fd, struct stat& st, WinError& error) {
+  if (fstat(fd, &st) == 0) return true;
+  error = WinErrorFromErrno(errno);
+  close(fd);
+  return false;
+}
+
 // The path of `name` in the directory `dir`; kErrorInvalidName unless it is
 // one name as the path syntax reads it (trailing dots and blanks of a plain
 // name dropped, so "." and ".." name nothing), kErrorFilenameExcedRange when
@@ -85,11 +94,7 @@ class LinuxDirHandle : public DirHandle {
       return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-      error = WinErrorFromErrno(errno);
-      close(fd);
-      return nullptr;
-    }
+    if (!StatOpened(fd, st, error)) return nullptr;
     if (st.st_dev != dir_->device) {
       // A mount point belongs to another drive.
       close(fd);
@@ -146,11 +151,7 @@ std::unique_ptr<DirHandle> LinuxEnv::OpenDirectory(const std::string& path, WinE
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    error = WinErrorFromErrno(errno);
-    close(fd);
-    return nullptr;
-  }
+  if (!StatOpened(fd, st, error)) return nullptr;
   error = kErrorSuccess;
   return std::make_unique<LinuxDirHandle>(
       std::make_shared<DirDescriptor>(fd, std::move(resolved.linuxPath), st.st_dev, geteuid()),
