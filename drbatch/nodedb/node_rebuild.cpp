@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,9 +18,15 @@
 #include "drbatch/nodedb/node_list.h"
 #include "drbatch/nodedb/peer_list.h"
 #include "platform/env.h"
+#include "platform/text.h"
 
 namespace drbatch {
 namespace {
+
+// Every name a run writes under, for the removal of a crashed run's files.
+constexpr const char* kTemporaryFileNames[] = {
+    kNewNodeDbFileName,   kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName,
+    kNewDirIndexFileName, kOldNodeDbFileName,   kOldNetIndexFileName};
 
 // Directory search mask: directories are reported, hidden and system
 // entries are not.
@@ -186,11 +195,30 @@ bool CNodeRebuild::CreateIndexes(bool temporary) {
 }
 
 void CNodeRebuild::RemoveTemporaryFiles() {
-  for (const char* name :
-       {kNewNodeDbFileName, kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName,
-        kNewDirIndexFileName, kOldNodeDbFileName, kOldNetIndexFileName}) {
-    (void)platform::CurrentEnv().DeleteFile(Path(name));
+  // One look at PEER instead of a delete per name: a delete of a name that
+  // is not there reads the directory to look for it in another case, and
+  // usually none of them is there.
+  platform::Env& env = platform::CurrentEnv();
+  platform::WinError error = platform::kErrorSuccess;
+  std::unique_ptr<platform::DirHandle> peer = env.OpenDirectory(Path("PEER"), error);
+  if (!peer) return;
+  std::vector<std::string> leftovers;
+  for (const char* pattern : {"*.NEW", "*.OLD"}) {
+    platform::FindData entry;
+    std::unique_ptr<platform::DirSearch> search =
+        peer->FindFirst(pattern, platform::FindSearchOp::kNameMatch, entry, error);
+    for (bool more = search != nullptr; more; more = search->Next(entry)) {
+      std::string name = "PEER\\" + entry.name;
+      if (std::any_of(std::begin(kTemporaryFileNames), std::end(kTemporaryFileNames),
+                      [&](const char* temporary) {
+                        return platform::EqualsNoCase1252(name, temporary);
+                      })) {
+        leftovers.push_back(std::move(name));
+      }
+    }
   }
+  peer.reset();
+  for (const std::string& name : leftovers) (void)env.DeleteFile(Path(name.c_str()));
 }
 
 void CNodeRebuild::RemovePeerList() {
@@ -461,9 +489,10 @@ bool CNodeRebuild::ReadPeerList(const std::string& path) {
   return FlushRecords(records);
 }
 
-bool CNodeRebuild::MoveIntoPlace(const char* from, const char* to) {
-  const platform::WinError error = platform::CurrentEnv().MoveFileEx(
-      Path(from), Path(to), platform::kMoveFileReplaceExisting | platform::kMoveFileWriteThrough);
+bool CNodeRebuild::MoveIntoPlace(const char* from, const char* to, Durability durability) {
+  uint32_t flags = platform::kMoveFileReplaceExisting;
+  if (durability == Durability::kSynced) flags |= platform::kMoveFileWriteThrough;
+  const platform::WinError error = platform::CurrentEnv().MoveFileEx(Path(from), Path(to), flags);
   if (error == platform::kErrorSuccess) return true;
   m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(to)) +
                             CauseSuffix(platform::CauseFromWinError(error));
@@ -490,10 +519,12 @@ bool CNodeRebuild::CommitAll() {
   // The database in place goes aside first: from then until the new one is
   // in place, an open finds none and rebuilds rather than pairing it with
   // new indexes.
+  // The indexes may reach the disk in any order among themselves, so only
+  // the last of them waits for the directory's sync.
   if (Exists(kNodeDbFileName) && !MoveIntoPlace(kNodeDbFileName, kOldNodeDbFileName)) return false;
-  if (!MoveIntoPlace(kNewNetIndexFileName, kNetIndexFileName) ||
-      !MoveIntoPlace(kNewNameIndexFileName, kNameIndexFileName) ||
-      !MoveIntoPlace(kNewSvrIndexFileName, kSvrIndexFileName) ||
+  if (!MoveIntoPlace(kNewNetIndexFileName, kNetIndexFileName, Durability::kLater) ||
+      !MoveIntoPlace(kNewNameIndexFileName, kNameIndexFileName, Durability::kLater) ||
+      !MoveIntoPlace(kNewSvrIndexFileName, kSvrIndexFileName, Durability::kLater) ||
       !MoveIntoPlace(kNewDirIndexFileName, kDirIndexFileName) ||
       !MoveIntoPlace(kNewNodeDbFileName, kNodeDbFileName)) {
     return false;
@@ -508,8 +539,8 @@ bool CNodeRebuild::CommitIndexes() {
   if (Exists(kNetIndexFileName) && !MoveIntoPlace(kNetIndexFileName, kOldNetIndexFileName)) {
     return false;
   }
-  if (!MoveIntoPlace(kNewNameIndexFileName, kNameIndexFileName) ||
-      !MoveIntoPlace(kNewSvrIndexFileName, kSvrIndexFileName) ||
+  if (!MoveIntoPlace(kNewNameIndexFileName, kNameIndexFileName, Durability::kLater) ||
+      !MoveIntoPlace(kNewSvrIndexFileName, kSvrIndexFileName, Durability::kLater) ||
       !MoveIntoPlace(kNewDirIndexFileName, kDirIndexFileName) ||
       !MoveIntoPlace(kNewNetIndexFileName, kNetIndexFileName)) {
     return false;

@@ -134,7 +134,11 @@ class CNodeRebuild {
   // Moves the finished files into place; false with the error text set.
   bool CommitAll();
   bool CommitIndexes();
-  bool MoveIntoPlace(const char* from, const char* to);
+  // kSynced returns once the directory is synced, so the move and every
+  // move before it outlive a crash; kLater leaves that to a later kSynced
+  // move in the same directory.
+  enum class Durability { kSynced, kLater };
+  bool MoveIntoPlace(const char* from, const char* to, Durability durability = Durability::kSynced);
   void RemoveTemporaryFiles();
   void RemovePeerList();
   bool Exists(const std::string& relativeName);

@@ -222,10 +222,15 @@ TEST_F(NodeRebuildTest, OnDemandRunReplacesTheFilesOnlyWhenItFinished) {
   const std::vector<uint8_t> before = ReadFileBytes(Db());
   Agent("WINAGENT", "A0000001", "NEW-1", "N1");
   Agent("MACAGENT", "M0000001", "NEW-2", "N2");
-  // Leftovers of a crashed run.
-  for (const char* name : {kNewNodeDbFileName, kNewNetIndexFileName, kOldNodeDbFileName}) {
+  // Leftovers of a crashed run, one in another case, and a file of the
+  // user's whose name only looks like one.
+  for (const char* name :
+       {kNewNodeDbFileName, kNewNetIndexFileName, kOldNodeDbFileName, "PEER\\ndbdir.new"}) {
     test::WriteFileBytes(ServerDir() + name, {1, 2, 3});
   }
+  test::WriteFileBytes(ServerDir() + "PEER\\NOTES.NEW", {4});
+  std::vector<std::string> cleanPeer = kCleanPeer;
+  cleanPeer.insert(cleanPeer.begin() + 4, "NOTES.NEW");
   CNodeList list("C:\\SRV", "PC1", true, 0);
   {
     FaultEnv faults(platform::CurrentEnv());
@@ -239,7 +244,7 @@ TEST_F(NodeRebuildTest, OnDemandRunReplacesTheFilesOnlyWhenItFinished) {
               "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (There was a hardware error.)");
   }
   EXPECT_EQ(ReadFileBytes(Db()), before);
-  EXPECT_EQ(PeerFiles(), kCleanPeer);
+  EXPECT_EQ(PeerFiles(), cleanPeer);
 
   std::vector<RebuildProgress> seen;
   CNodeRebuild job(false);
@@ -247,7 +252,7 @@ TEST_F(NodeRebuildTest, OnDemandRunReplacesTheFilesOnlyWhenItFinished) {
   job.SetProgress([&](const RebuildProgress& p) { seen.push_back(p); });
   EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
   EXPECT_TRUE(job.Succeeded()) << list.GetError();
-  EXPECT_EQ(PeerFiles(), kCleanPeer);
+  EXPECT_EQ(PeerFiles(), cleanPeer);
   const std::vector<NodeRecord> records = Records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(LookupNet("OLD1"), 0u);
