@@ -11,6 +11,7 @@
 // See README.md for the figures.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -86,44 +87,72 @@ size_t ReadWhole(const fs::path& path, std::vector<char>& buffer) {
   return total;
 }
 
+// The floors, as the peers time them.
+size_t ReadTree() {
+  static std::vector<char> buffer(65536);
+  size_t bytes = 0;
+  for (const char* part : {"/WSAGENT", "/SERVER"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(Server().ServerDir() + part)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "WSAGENT.INI" || name == "WSAGENT.IIN") bytes += ReadWhole(entry.path(), buffer);
+    }
+  }
+  return bytes;
+}
+
+size_t ReadDatabase() {
+  static std::vector<char> buffer(65536);
+  return ReadWhole(Server().ServerDir() + "/PEER/PLWNODE.DB", buffer);
+}
+
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Times the rebuild, and reports as "x_floor" its CPU time over that of
+// `floor` run just before it in every iteration (outside the timing). The
+// speed of a shared machine drifts by up to twice between runs, so a ratio
+// of two separate benchmarks pairs badly; this one is taken side by side.
+template <typename Floor>
+void TimeAgainstFloor(benchmark::State& state, bool indexesOnly, Floor floor) {
+  double rebuildMs = 0;
+  double floorMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    double start = ProcessCpuMs();
+    benchmark::DoNotOptimize(floor());
+    floorMs += ProcessCpuMs() - start;
+    state.ResumeTiming();
+    start = ProcessCpuMs();
+    if (!Rebuild(indexesOnly)) state.SkipWithError("the rebuild failed");
+    rebuildMs += ProcessCpuMs() - start;
+  }
+  if (floorMs > 0) state.counters["x_floor"] = rebuildMs / floorMs;
+}
+
 void BM_RebuildAll(benchmark::State& state) {
   Server();
-  for (auto _ : state) {
-    if (!Rebuild(false)) state.SkipWithError("the rebuild failed");
-  }
+  TimeAgainstFloor(state, false, ReadTree);
   state.counters["nodes"] = kAgents + kServerNodes;
 }
 
 void BM_Peer_ReadTree(benchmark::State& state) {
-  const std::string dir = Server().ServerDir();
-  std::vector<char> buffer(65536);
-  for (auto _ : state) {
-    size_t bytes = 0;
-    for (const char* part : {"/WSAGENT", "/SERVER"}) {
-      for (const auto& entry : fs::recursive_directory_iterator(dir + part)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "WSAGENT.INI" || name == "WSAGENT.IIN")
-          bytes += ReadWhole(entry.path(), buffer);
-      }
-    }
-    benchmark::DoNotOptimize(bytes);
-  }
+  Server();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadTree());
 }
 
 void BM_RebuildIndexes(benchmark::State& state) {
   Server();
   if (!Rebuild(false)) state.SkipWithError("the first rebuild failed");
-  for (auto _ : state) {
-    if (!Rebuild(true)) state.SkipWithError("the rebuild of the indexes failed");
-  }
+  TimeAgainstFloor(state, true, ReadDatabase);
 }
 
 void BM_Peer_ReadDatabase(benchmark::State& state) {
   Server();
   if (!Rebuild(false)) state.SkipWithError("the first rebuild failed");
-  const std::string db = Server().ServerDir() + "/PEER/PLWNODE.DB";
-  std::vector<char> buffer(65536);
-  for (auto _ : state) benchmark::DoNotOptimize(ReadWhole(db, buffer));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadDatabase());
 }
 
 BENCHMARK(BM_RebuildAll)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -30,7 +30,7 @@ char FromCodePoint(char32_t cp) {
   return '?';
 }
 
-unsigned char UpperByte(unsigned char b) {
+constexpr unsigned char UpperByte(unsigned char b) {
   if (b >= 'a' && b <= 'z') return b - 0x20;
   switch (b) {
     case 0x9A: return 0x8A;  // s caron
@@ -61,7 +61,14 @@ unsigned char LowerByte(unsigned char b) {
 
 }  // namespace
 
-char ToUpper1252(char c) { return static_cast<char>(UpperByte(static_cast<unsigned char>(c))); }
+namespace detail {
+constexpr std::array<unsigned char, 256> kUpper1252 = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned b = 0; b < table.size(); ++b) table[b] = UpperByte(static_cast<unsigned char>(b));
+  return table;
+}();
+}  // namespace detail
+
 char ToLower1252(char c) { return static_cast<char>(LowerByte(static_cast<unsigned char>(c))); }
 
 std::string ToUpper1252(std::string_view text) {

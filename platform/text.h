@@ -3,12 +3,21 @@
 // names, terminal) follow that code page.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-char ToUpper1252(char c);
+namespace detail {
+// Every byte's upper case, built from the code page's letters.
+extern const std::array<unsigned char, 256> kUpper1252;
+}  // namespace detail
+
+// Inline, as key hashing and no-case comparison call it for every byte.
+inline char ToUpper1252(char c) {
+  return static_cast<char>(detail::kUpper1252[static_cast<unsigned char>(c)]);
+}
 char ToLower1252(char c);
 std::string ToUpper1252(std::string_view text);
 std::string ToLower1252(std::string_view text);
