@@ -137,6 +137,7 @@ bool CNodeIndex::Create(const std::string& path, bool slotsInMemory) {
   m_nSlotCount = 0;
   m_bSlotsInMemory = slotsInMemory;
   m_memorySlots.clear();
+  m_memoryHashes.clear();
   m_bOpen = true;
   m_bWritable = true;
   return true;
@@ -368,6 +369,7 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
     m_nSlotCount = slotCount;
     if (slotCount < uint64_t{start} + 1 && m_bSlotsInMemory) {
       m_memorySlots.resize(uint64_t{start} + 1);  // IndexSlot{}: unused
+      m_memoryHashes.resize(m_memorySlots.size());
       slotCount = m_nSlotCount = m_memorySlots.size();
     } else if (slotCount < uint64_t{start} + 1) {
       // Grow lazily: zero slots up to and including the start bucket.
@@ -383,10 +385,14 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
       m_nSlotCount = slotCount;
     }
     NodeRecord record;
-    const int64_t taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t) {
+    const int64_t taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
       if (slot.dwRecordPos == kSlotUnused || slot.dwRecordPos == kSlotRemoved)
         return ProbeStep::kTake;
       if (slot.dwCheck != hash.check) return ProbeStep::kNext;
+      // Equal keys hash alike, so a slot whose key hashed otherwise holds
+      // another key: its record need not be read.
+      if (m_bSlotsInMemory && m_memoryHashes[static_cast<size_t>(number)] != hash.bucketHash)
+        return ProbeStep::kNext;
       keeper.Note();
       if (KeyMatches(slot.dwRecordPos, key, record)) return ProbeStep::kTake;
       return ProbeStep::kNext;
@@ -398,6 +404,7 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
     const IndexSlot slot{recordPos, hash.check};
     if (m_bSlotsInMemory) {
       m_memorySlots[static_cast<size_t>(taken)] = slot;
+      m_memoryHashes[static_cast<size_t>(taken)] = hash.bucketHash;
     } else {
       m_pFile->Seek(static_cast<int64_t>(SlotOffset(static_cast<uint64_t>(taken))),
                     SeekFrom::kBegin);

@@ -82,7 +82,10 @@ class CNodeIndex {
   // in memory, where an insertion costs no file call, and reach the file
   // in one write when the index is destroyed. That write's errors are
   // dropped like the header's, so use it only on a file whose writing is
-  // checked elsewhere (the rebuild's spool keeps the first failure).
+  // checked elsewhere (the rebuild's spool keeps the first failure). Such
+  // an index reads a slot's record to compare keys only when the slot's
+  // key hashed as the new one does, so the keys it is given must be the
+  // texts its records hold (cut to their fields), as a rebuild's are.
   bool Create(const std::string& path, bool slotsInMemory = false);
   // Opens an existing index; fails for a missing file without trying to
   // open it, and for a header or slot area that is not an index's.
@@ -145,6 +148,10 @@ class CNodeIndex {
   // only the header until the index is destroyed.
   bool m_bSlotsInMemory = false;
   std::vector<IndexSlot> m_memorySlots;
+  // The full hash of the key each of those slots took. The slot's check
+  // alone often agrees for different keys, and telling them apart by the
+  // record means reading it.
+  std::vector<uint32_t> m_memoryHashes;
   // A reader's view of the file and the whole slots it holds; slots past
   // them (the file has grown since) are read.
   std::unique_ptr<platform::FileView> m_pView;

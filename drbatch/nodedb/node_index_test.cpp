@@ -54,6 +54,23 @@ class NodeIndexTest : public NodeDbTest {
     return keys;
   }
 
+  // A two-character key other than `key` with its check and start bucket.
+  static std::string CheckTwin(const std::string& key, uint32_t buckets) {
+    const NodeKeyHash target = HashIndexKey(key);
+    for (char a = '!'; a <= '~'; ++a) {
+      for (char b = '!'; b <= '~'; ++b) {
+        const std::string twin{a, b};
+        const NodeKeyHash hash = HashIndexKey(twin);
+        if (hash.check == target.check &&
+            StartBucket(hash, buckets) == StartBucket(target, buckets) &&
+            !platform::EqualsNoCase1252(twin, key)) {
+          return twin;
+        }
+      }
+    }
+    return {};
+  }
+
   static uint32_t Pos(size_t k) { return kNodeDbHeaderSize + kNodeRecordSize * static_cast<uint32_t>(k); }
 
   std::unique_ptr<CNodeDbFile> db_;
@@ -166,6 +183,11 @@ TEST_F(NodeIndexTest, SlotsKeptInMemoryReachTheFileAsInsertionsWriteThem) {
   const auto high = KeysInBucket(6, kBuckets, 1);
   std::vector<NodeRecord> records;
   for (const auto& key : keys) records.push_back(MakeRecord("N" + key, key));
+  // Another key with the first one's check and start bucket: only the
+  // record's text tells the two apart.
+  const std::string twin = CheckTwin(keys[0], kBuckets);
+  ASSERT_FALSE(twin.empty());
+  records.push_back(MakeRecord("N" + twin, twin));
   WriteDb(records);
   const std::string memoryPath = ServerDir() + kNameIndexFileName;
   auto onFile = NewIndex(kBuckets);
@@ -181,13 +203,18 @@ TEST_F(NodeIndexTest, SlotsKeptInMemoryReachTheFileAsInsertionsWriteThem) {
   steps.push_back({zero[0], Pos(0)});
   steps.push_back({high[0], Pos(1)});
   steps.push_back({"k" + keys[2].substr(1), Pos(2)});  // the same key in other case
+  steps.push_back({twin, Pos(keys.size())});
   for (const Step& step : steps) {
     SCOPED_TRACE(step.key);
     EXPECT_EQ(inMemory->Insert(step.key, step.pos), onFile->Insert(step.key, step.pos));
     EXPECT_EQ(inMemory->GetEntryCount(), onFile->GetEntryCount());
     EXPECT_EQ(inMemory->GetSlotCount(), onFile->GetSlotCount());
-    for (const auto& key : keys) EXPECT_EQ(LookupPos(*inMemory, key), LookupPos(*onFile, key));
+    for (const Step& seen : steps) {
+      EXPECT_EQ(LookupPos(*inMemory, seen.key), LookupPos(*onFile, seen.key)) << seen.key;
+    }
   }
+  EXPECT_EQ(LookupPos(*inMemory, keys[0]), Pos(0));
+  EXPECT_EQ(LookupPos(*inMemory, twin), Pos(keys.size()));
   EXPECT_EQ(ReadFileBytes(memoryPath).size(), kIndexHeaderSize) << "nothing written before the end";
   onFile.reset();
   inMemory.reset();
