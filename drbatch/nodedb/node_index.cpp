@@ -65,23 +65,44 @@ CNodeIndex::CNodeIndex(CNodeDbFile* recordFile, uint32_t keyOffset, uint32_t rec
 
 CNodeIndex::~CNodeIndex() {
   try {
-    if (IsWritable() && m_pFile) {
-      if (m_bSlotsInMemory && !m_memorySlots.empty()) {
-        m_pFile->Seek(static_cast<int64_t>(SlotOffset(0)), SeekFrom::kBegin);
-        m_pFile->Write(m_memorySlots.data(), m_memorySlots.size() * kIndexSlotSize);
-      }
-      IndexHeader header{};
-      platform::StoreLe32(&header.dwBuckets, m_dwBuckets);
-      platform::StoreLe32(&header.dwEntries, m_dwEntries);
-      platform::StoreLe16(&header.wSlotSize, static_cast<uint16_t>(m_nSlotSize));
-      m_pFile->Seek(4, SeekFrom::kBegin);
-      m_pFile->Write(reinterpret_cast<const uint8_t*>(&header) + 4, kIndexHeaderSize - 4);
-      m_pFile->Flush();
-    }
+    if (IsWritable() && m_pFile) WriteOut();
   } catch (const FileException&) {
     // Destruction cannot report; the next open finds whatever was written.
   }
   CloseFile();
+}
+
+void CNodeIndex::WriteOut() {
+  if (m_bSlotsInMemory && !m_memorySlots.empty()) {
+    m_pFile->Seek(static_cast<int64_t>(SlotOffset(0)), SeekFrom::kBegin);
+    m_pFile->Write(m_memorySlots.data(), m_memorySlots.size() * kIndexSlotSize);
+  }
+  IndexHeader header{};
+  platform::StoreLe32(&header.dwBuckets, m_dwBuckets);
+  platform::StoreLe32(&header.dwEntries, m_dwEntries);
+  platform::StoreLe16(&header.wSlotSize, static_cast<uint16_t>(m_nSlotSize));
+  m_pFile->Seek(4, SeekFrom::kBegin);
+  m_pFile->Write(reinterpret_cast<const uint8_t*>(&header) + 4, kIndexHeaderSize - 4);
+  m_pFile->Flush();
+}
+
+bool CNodeIndex::Finish() {
+  m_strError.clear();
+  if (!IsWritable() || !m_pFile) {
+    m_strError = "index not open for writing";
+    return false;
+  }
+  try {
+    WriteOut();
+    m_pFile->Close();
+    m_pFile.reset();
+  } catch (const FileException& e) {
+    m_strError = ErrorText(e);
+    CloseFile();
+    return false;
+  }
+  CloseFile();
+  return true;
 }
 
 void CNodeIndex::MapSlots() {
@@ -104,6 +125,8 @@ void CNodeIndex::CloseFile() {
     }
     m_pFile.reset();
   }
+  m_memorySlots = {};
+  m_memoryHashes = {};
   m_bOpen = false;
 }
 

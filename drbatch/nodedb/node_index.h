@@ -72,7 +72,7 @@ class CNodeIndex {
   CNodeIndex(CNodeDbFile* recordFile, uint32_t keyOffset, uint32_t recordSize = kNodeRecordSize,
              uint32_t buckets = kIndexBuckets);
   // Writes the header (and slots kept in memory) of a writable index, then
-  // closes; errors are dropped.
+  // closes; errors are dropped. Finish reports them.
   ~CNodeIndex();
   CNodeIndex(const CNodeIndex&) = delete;
   CNodeIndex& operator=(const CNodeIndex&) = delete;
@@ -80,13 +80,15 @@ class CNodeIndex {
   // Creates (or truncates) the file with a header and no slots. With
   // `slotsInMemory` (an index built whole, as a rebuild does) the slots live
   // in memory, where an insertion costs no file call, and reach the file
-  // in one write when the index is destroyed. That write's errors are
-  // dropped like the header's, so use it only on a file whose writing is
-  // checked elsewhere (the rebuild's spool keeps the first failure). Such
-  // an index reads a slot's record to compare keys only when the slot's
+  // in one write when the index is finished (or destroyed, which drops
+  // that write's errors). Such an index reads a slot's record to compare keys only when the slot's
   // key hashed as the new one does, so the keys it is given must be the
   // texts its records hold (cut to their fields), as a rebuild's are.
   bool Create(const std::string& path, bool slotsInMemory = false);
+  // Writes the header (and slots kept in memory) of a writable index,
+  // syncs the file and closes it. False with the error when any of that
+  // failed; the index is closed either way.
+  bool Finish();
   // Opens an existing index; fails for a missing file without trying to
   // open it, and for a header or slot area that is not an index's.
   bool Open(const std::string& path, bool forWriting);
@@ -135,6 +137,9 @@ class CNodeIndex {
   // so that probes read the slots in memory; without a view they read.
   void MapSlots();
   void CloseFile();
+  // The header and the slots kept in memory, written and synced; throws as
+  // the file does.
+  void WriteOut();
 
   uint32_t m_dwBuckets;
   uint32_t m_dwEntries = 0;

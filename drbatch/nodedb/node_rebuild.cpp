@@ -13,7 +13,6 @@
 #include "drbatch/netsvc/find_file.h"
 #include "drbatch/netsvc/huge_mem_file.h"
 #include "drbatch/nodedb/file_error_text.h"
-#include "drbatch/nodedb/index_spool.h"
 #include "drbatch/nodedb/install_record.h"
 #include "drbatch/nodedb/node_list.h"
 #include "drbatch/nodedb/peer_list.h"
@@ -89,14 +88,6 @@ int CNodeRebuild::Run() {
     m_lock.Release();
     return kRunNotFinished;
   }
-  // The new indexes are built in memory and written whole as they are released.
-  CIndexSpool spool(platform::CurrentEnv());
-  for (const char* name :
-       {kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName, kNewDirIndexFileName}) {
-    spool.Add(Path(name));
-  }
-  platform::ScopedEnv spooling(spool);
-  m_pSpool = &spool;
   try {
     while (!m_bFinished && m_nState != 0) {
       const Step* step = kSteps;
@@ -112,7 +103,6 @@ int CNodeRebuild::Run() {
     Abandon();
   }
   ReleaseIndexes();
-  m_pSpool = nullptr;
   list.m_bOpen = false;
   m_lock.Release();
   return m_bFinished ? kRunFinished : kRunNotFinished;
@@ -293,9 +283,12 @@ void CNodeRebuild::RebuildAll() {
   }
   m_bWriting = false;
   list.m_bOpen = false;
-  ReleaseIndexes();
+  if (!FinishIndexes()) {
+    Abandon();
+    return;
+  }
   m_file.reset();
-  if (!IndexesWritten() || !CommitAll()) {
+  if (!CommitAll()) {
     Abandon();
     return;
   }
@@ -367,9 +360,12 @@ void CNodeRebuild::RebuildIndexes() {
       return;
     }
   }
-  ReleaseIndexes();
+  if (!FinishIndexes()) {
+    Abandon();
+    return;
+  }
   m_file.reset();
-  if (!IndexesWritten() || !CommitIndexes()) {
+  if (!CommitIndexes()) {
     Abandon();
     return;
   }
@@ -499,20 +495,23 @@ bool CNodeRebuild::MoveIntoPlace(const char* from, const char* to, Durability du
   return false;
 }
 
-bool CNodeRebuild::IndexesWritten() {
-  if (!m_pSpool || !m_pSpool->Failed()) return true;
-  // Said of the index the file was to become.
-  std::string path = m_pSpool->FailedPath();
-  const std::pair<const char*, const char*> names[] = {{kNewNetIndexFileName, kNetIndexFileName},
-                                                       {kNewNameIndexFileName, kNameIndexFileName},
-                                                       {kNewSvrIndexFileName, kSvrIndexFileName},
-                                                       {kNewDirIndexFileName, kDirIndexFileName}};
-  for (const auto& [temporary, inPlace] : names) {
-    if (path == Path(temporary)) path = Path(inPlace);
+bool CNodeRebuild::FinishIndexes() {
+  CNodeList& list = *m_pNodeList;
+  // A failure is said of the index the file was to become.
+  const std::pair<std::unique_ptr<CNodeIndex>*, const char*> indexes[] = {
+      {&list.m_pNetIndex, kNetIndexFileName},
+      {&list.m_pNameIndex, kNameIndexFileName},
+      {&list.m_pSvrIndex, kSvrIndexFileName},
+      {&list.m_pDirIndex, kDirIndexFileName}};
+  for (const auto& [index, inPlace] : indexes) {
+    if (!*index || !(*index)->Finish()) {
+      list.m_strError = FormatWithPath(kTextUnableToWrite, Path(inPlace)) +
+                        (*index ? SuffixAfter((*index)->GetError(), "file error", "") : "");
+      return false;
+    }
+    index->reset();
   }
-  m_pNodeList->m_strError =
-      FormatWithPath(kTextUnableToWrite, path) + CauseSuffix(m_pSpool->FailedCause());
-  return false;
+  return true;
 }
 
 bool CNodeRebuild::CommitAll() {

@@ -30,7 +30,6 @@
 namespace drbatch {
 
 class CHugeMemFile;
-class CIndexSpool;
 class CNodeList;
 
 // Names the run writes before moving them into place, and the names it
@@ -129,8 +128,9 @@ class CNodeRebuild {
   void PlaceRecord(NodeRecord& record, CHugeMemFile& records);
   // Starts the database file and the indexes afresh.
   bool StartFiles();
-  // False with the error text set when a spooled index did not reach the disk.
-  bool IndexesWritten();
+  // Writes, syncs and closes the new indexes; false with the error text
+  // set when one did not reach the disk.
+  bool FinishIndexes();
   // Moves the finished files into place; false with the error text set.
   bool CommitAll();
   bool CommitIndexes();
@@ -149,7 +149,6 @@ class CNodeRebuild {
   RebuildProgressFn m_progressFn;
   std::chrono::milliseconds m_lockWait = kRebuildLockWait;
   CRebuildLock m_lock;
-  CIndexSpool* m_pSpool = nullptr;  // while Run runs the steps
   bool m_bOnlyIfMissing = false;
   bool m_bSucceeded = false;
   bool m_bRebuiltAll = false;
