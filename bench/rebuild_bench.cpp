@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -111,23 +112,33 @@ double ProcessCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Times the rebuild, and reports as "x_floor" its CPU time over that of
-// `floor` run just before it in every iteration (outside the timing). The
-// speed of a shared machine drifts by up to twice between runs, so a ratio
-// of two separate benchmarks pairs badly; this one is taken side by side.
+// Times the rebuild job, and reports as "x_floor" its CPU time over that
+// of `floor` run just before it in every iteration. The speed of a shared
+// machine drifts by up to twice between runs, so a ratio of two separate
+// benchmarks pairs badly; this one is taken side by side. The node list
+// the job works for is made (and the last one destroyed) outside the
+// timing: an open makes it whether or not it rebuilds.
 template <typename Floor>
 void TimeAgainstFloor(benchmark::State& state, bool indexesOnly, Floor floor) {
   double rebuildMs = 0;
   double floorMs = 0;
+  std::optional<drbatch::CNodeList> list;
+  std::optional<drbatch::CNodeRebuild> job;
   for (auto _ : state) {
     state.PauseTiming();
+    job.reset();
+    list.reset();
     double start = ProcessCpuMs();
     benchmark::DoNotOptimize(floor());
     floorMs += ProcessCpuMs() - start;
+    list.emplace("C:\\SRV", "BENCHPC", true, 0);
+    job.emplace(indexesOnly);
+    job->m_pNodeList = &*list;
     state.ResumeTiming();
     start = ProcessCpuMs();
-    if (!Rebuild(indexesOnly)) state.SkipWithError("the rebuild failed");
+    const bool done = job->Run() == drbatch::CNodeRebuild::kRunFinished && job->Succeeded();
     rebuildMs += ProcessCpuMs() - start;
+    if (!done) state.SkipWithError("the rebuild failed");
   }
   if (floorMs > 0) state.counters["x_floor"] = rebuildMs / floorMs;
 }
