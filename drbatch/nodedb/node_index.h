@@ -81,9 +81,10 @@ class CNodeIndex {
   // `slotsInMemory` (an index built whole, as a rebuild does) the slots live
   // in memory, where an insertion costs no file call, and reach the file
   // in one write when the index is finished (or destroyed, which drops
-  // that write's errors). Such an index reads a slot's record to compare keys only when the slot's
-  // key hashed as the new one does, so the keys it is given must be the
-  // texts its records hold (cut to their fields), as a rebuild's are.
+  // that write's errors). Such an index reads a slot's record to compare
+  // keys only when the slot's key hashed as the new one does, so the keys
+  // it is given must be the texts its records hold (cut to their fields),
+  // as a rebuild's are.
   bool Create(const std::string& path, bool slotsInMemory = false);
   // Writes the header (and slots kept in memory) of a writable index,
   // syncs the file and closes it. False with the error when any of that
@@ -150,7 +151,7 @@ class CNodeIndex {
   uint64_t m_nSlotCount = 0;
   std::vector<IndexSlot> m_slotBlock;  // the probe's read buffer, kept between lookups
   // An index created with its slots in memory: all of them, the file holds
-  // only the header until the index is destroyed.
+  // only the header until the index is finished or destroyed.
   bool m_bSlotsInMemory = false;
   std::vector<IndexSlot> m_memorySlots;
   // The full hash of the key each of those slots took. The slot's check

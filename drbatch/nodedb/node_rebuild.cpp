@@ -199,10 +199,9 @@ void CNodeRebuild::RemoveTemporaryFiles() {
         peer->FindFirst(pattern, platform::FindSearchOp::kNameMatch, entry, error);
     for (bool more = search != nullptr; more; more = search->Next(entry)) {
       std::string name = "PEER\\" + entry.name;
-      if (std::any_of(std::begin(kTemporaryFileNames), std::end(kTemporaryFileNames),
-                      [&](const char* temporary) {
-                        return platform::EqualsNoCase1252(name, temporary);
-                      })) {
+      if (std::any_of(
+              std::begin(kTemporaryFileNames), std::end(kTemporaryFileNames),
+              [&](const char* temporary) { return platform::EqualsNoCase1252(name, temporary); })) {
         leftovers.push_back(std::move(name));
       }
     }
