@@ -65,7 +65,9 @@ CNodeIndex::CNodeIndex(CNodeDbFile* recordFile, uint32_t keyOffset, uint32_t rec
 
 CNodeIndex::~CNodeIndex() {
   try {
-    if (IsWritable() && m_pFile) WriteOut();
+    // An index kept in memory and not finished belongs to a run that
+    // failed: writing and syncing it would only delay its removal.
+    if (IsWritable() && m_pFile && !m_bSlotsInMemory) WriteOut();
   } catch (const FileException&) {
     // Destruction cannot report; the next open finds whatever was written.
   }

@@ -71,8 +71,8 @@ class CNodeIndex {
   // slots point at.
   CNodeIndex(CNodeDbFile* recordFile, uint32_t keyOffset, uint32_t recordSize = kNodeRecordSize,
              uint32_t buckets = kIndexBuckets);
-  // Writes the header (and slots kept in memory) of a writable index, then
-  // closes; errors are dropped. Finish reports them.
+  // Writes the header of a writable index, then closes; errors are
+  // dropped. Slots kept in memory are dropped too: only Finish writes them.
   ~CNodeIndex();
   CNodeIndex(const CNodeIndex&) = delete;
   CNodeIndex& operator=(const CNodeIndex&) = delete;
@@ -80,8 +80,9 @@ class CNodeIndex {
   // Creates (or truncates) the file with a header and no slots. With
   // `slotsInMemory` (an index built whole, as a rebuild does) the slots live
   // in memory, where an insertion costs no file call, and reach the file
-  // in one write when the index is finished (or destroyed, which drops
-  // that write's errors). Such an index reads a slot's record to compare
+  // in one write when the index is finished; destroyed unfinished (a
+  // rebuild that failed), it leaves the file with an empty index's header.
+  // Such an index reads a slot's record to compare
   // keys only when the slot's key hashed as the new one does, so the keys
   // it is given must be the texts its records hold (cut to their fields),
   // as a rebuild's are.
@@ -151,7 +152,7 @@ class CNodeIndex {
   uint64_t m_nSlotCount = 0;
   std::vector<IndexSlot> m_slotBlock;  // the probe's read buffer, kept between lookups
   // An index created with its slots in memory: all of them, the file holds
-  // only the header until the index is finished or destroyed.
+  // only the header until the index is finished.
   bool m_bSlotsInMemory = false;
   std::vector<IndexSlot> m_memorySlots;
   // The full hash of the key each of those slots took. The slot's check

@@ -217,8 +217,18 @@ TEST_F(NodeIndexTest, SlotsKeptInMemoryReachTheFileAsInsertionsWriteThem) {
   EXPECT_EQ(LookupPos(*inMemory, twin), Pos(keys.size()));
   EXPECT_EQ(ReadFileBytes(memoryPath).size(), kIndexHeaderSize) << "nothing written before the end";
   onFile.reset();
-  inMemory.reset();
+  EXPECT_TRUE(inMemory->Finish()) << inMemory->GetError();
   EXPECT_EQ(ReadFileBytes(memoryPath), ReadFileBytes(IndexPath()));
+  EXPECT_FALSE(inMemory->Finish()) << "finished once";
+
+  // One destroyed unfinished (its rebuild failed) writes nothing more.
+  auto abandoned = NewIndex(kBuckets);
+  ASSERT_TRUE(abandoned->Create(memoryPath, true));
+  ASSERT_TRUE(abandoned->Insert(keys[0], Pos(0)));
+  abandoned.reset();
+  const std::vector<uint8_t> left = ReadFileBytes(memoryPath);
+  ASSERT_EQ(left.size(), kIndexHeaderSize);
+  EXPECT_EQ(GetU32(left, 8), 0u) << "no entries";
 }
 
 TEST_F(NodeIndexTest, LongChainsAcrossReadBlocksAndTheWrap) {
