@@ -290,9 +290,7 @@ bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord
   // read, and anything else is a slot that does not match.
   if (!file || !m_pRecordFile->IsRecordPosition(recordPos)) return false;
   if (const NodeRecord* mapped = m_pRecordFile->MappedRecord(recordPos)) {
-    const char* field = reinterpret_cast<const char*>(mapped) + m_nKeyOffset;
-    const size_t length = strnlen(field, m_nRecordSize - m_nKeyOffset);
-    if (!platform::EqualsNoCase1252(std::string_view(field, length), key)) return false;
+    if (!RecordKeyEquals(*mapped, key)) return false;
     std::memcpy(&record, mapped, sizeof record);
     return true;
   }
@@ -311,6 +309,11 @@ bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord
     if (m_keyReadStatus == NodeReadStatus::kRecord) m_keyReadStatus = NodeReadStatus::kShortRead;
     return false;
   }
+  return RecordKeyEquals(record, key);
+}
+
+bool CNodeIndex::RecordKeyEquals(const NodeRecord& record, std::string_view key) const {
+  // The key runs to its terminator, which may lie past its field.
   const char* field = reinterpret_cast<const char*>(&record) + m_nKeyOffset;
   const size_t length = strnlen(field, m_nRecordSize - m_nKeyOffset);
   return platform::EqualsNoCase1252(std::string_view(field, length), key);

@@ -133,6 +133,8 @@ class CNodeIndex {
   enum class ProbeStep { kNext, kTake, kStop };
   template <typename Visit>
   int64_t Probe(uint32_t start, uint64_t slotCount, Visit&& visit);
+  // Whether the key text `record` holds equals `key`, case-insensitively.
+  bool RecordKeyEquals(const NodeRecord& record, std::string_view key) const;
   bool KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& record);
   uint64_t SlotCountOrThrow() const;
   // Maps the file anew for a reader (keeping the old view when that fails),

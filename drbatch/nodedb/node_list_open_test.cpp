@@ -48,6 +48,26 @@ class NodeListOpenTest : public test::NodeListTest {
   void WriteDb(const std::vector<NodeRecord>& records) {
     ASSERT_EQ(WriteNodeDatabase(ServerDir(), records).size(), records.size());
   }
+  // Writes 40 records, more than one read-ahead block: a server every
+  // seventh, with `withEmpty` an empty record every eleventh, agents
+  // between. Returns the agents' network names in file order.
+  std::vector<std::string> WriteMixedDb(bool withEmpty) {
+    std::vector<NodeRecord> records;
+    std::vector<std::string> agents;
+    for (int k = 0; k < 40; ++k) {
+      const std::string net = "N" + std::to_string(k);
+      if (k % 7 == 3) {
+        records.push_back(Server("S" + std::to_string(k), net));
+      } else if (withEmpty && k % 11 == 5) {
+        records.push_back(test::EmptyRecord());
+      } else {
+        records.push_back(Agent("Node " + std::to_string(k), net));
+        agents.push_back(net);
+      }
+    }
+    WriteDb(records);
+    return agents;
+  }
   // The network names of the agents an enumeration hands out.
   static std::vector<std::string> Enumerate(CNodeList& list, NodeCursor* cursor = nullptr) {
     std::vector<std::string> names;
@@ -94,18 +114,7 @@ TEST_F(NodeListOpenTest, ServersAndDirectoriesOnlyEnumerateNothingButAreFound) {
 }
 
 TEST_F(NodeListOpenTest, TwoCursorsEnumerateIndependentlyAcrossBlocks) {
-  std::vector<NodeRecord> records;
-  std::vector<std::string> agents;
-  for (int k = 0; k < 40; ++k) {
-    const std::string net = "N" + std::to_string(k);
-    if (k % 7 == 3) {
-      records.push_back(Server("S" + std::to_string(k), net));
-    } else {
-      records.push_back(Agent("Node " + std::to_string(k), net));
-      agents.push_back(net);
-    }
-  }
-  WriteDb(records);
+  const std::vector<std::string> agents = WriteMixedDb(false);
   CNodeList list("C:\\SRV", "", true, 0);
   ASSERT_TRUE(list.Open());
   NodeCursor first, second;
@@ -388,20 +397,7 @@ TEST_F(NodeListOpenTest, ALookupReadsItsRecordOnce) {
 // read them, with the same results. The fault tests above run on the reading
 // path: the fault Env refuses views unless told otherwise.
 TEST_F(NodeListOpenTest, ReadersUseViewsOfTheFilesOrReadThem) {
-  std::vector<NodeRecord> records;
-  std::vector<std::string> agents;
-  for (int k = 0; k < 40; ++k) {
-    const std::string net = "N" + std::to_string(k);
-    if (k % 7 == 3) {
-      records.push_back(Server("S" + std::to_string(k), net));
-    } else if (k % 11 == 5) {
-      records.push_back(test::EmptyRecord());
-    } else {
-      records.push_back(Agent("Node " + std::to_string(k), net));
-      agents.push_back(net);
-    }
-  }
-  WriteDb(records);
+  const std::vector<std::string> agents = WriteMixedDb(true);
   const std::string index = "C:\\SRV\\PEER\\NDBNET.HSH";
   for (const bool mapped : {true, false}) {
     SCOPED_TRACE(mapped ? "mapped" : "read");
