@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/base/huge_mem_file.h"
 #include "drbatch/nodedb/install_record.h"
 #include "drbatch/nodedb/node_record.h"
 #include "platform/linux/machine.h"

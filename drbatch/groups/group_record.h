@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "drbatch/netsvc/text_field.h"
+#include "drbatch/base/text_field.h"
 
 namespace drbatch {
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "drbatch/groups/group_order.h"
-#include "drbatch/netsvc/file_calls.h"
+#include "drbatch/base/file_calls.h"
 #include "platform/com/module_library.h"
 #include "platform/com/module_path.h"
 #include "platform/env.h"

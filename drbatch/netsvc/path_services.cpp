@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "drbatch/netsvc/file_calls.h"
+#include "drbatch/base/file_calls.h"
 #include "drbatch/netsvc/server_access.h"
 #include "platform/env.h"
 #include "platform/text.h"

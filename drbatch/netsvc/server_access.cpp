@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "drbatch/netsvc/load_order.h"
+#include "drbatch/base/load_order.h"
 #include "platform/env.h"
 #include "platform/text.h"
 

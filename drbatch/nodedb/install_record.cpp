@@ -3,8 +3,8 @@
 #include <cstring>
 #include <exception>
 
-#include "drbatch/netsvc/file_calls.h"
-#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/base/file_calls.h"
+#include "drbatch/base/huge_mem_file.h"
 #include "drbatch/netsvc/path_services.h"
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/node_log.h"

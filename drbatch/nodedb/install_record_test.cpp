@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/base/huge_mem_file.h"
 #include "drbatch/netsvc/path_services.h"
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/node_log.h"

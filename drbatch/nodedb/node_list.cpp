@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "drbatch/netsvc/file_calls.h"
+#include "drbatch/base/file_calls.h"
 #include "drbatch/netsvc/path_services.h"
 #include "drbatch/netsvc/scrambler.h"
 #include "drbatch/nodedb/file_error_text.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "drbatch/netsvc/file_calls.h"
-#include "drbatch/netsvc/find_file.h"
-#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/base/file_calls.h"
+#include "drbatch/base/find_file.h"
+#include "drbatch/base/huge_mem_file.h"
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/install_record.h"
 #include "drbatch/nodedb/node_list.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/base/huge_mem_file.h"
 
 namespace drbatch {
 namespace {

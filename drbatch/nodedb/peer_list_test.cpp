@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/base/huge_mem_file.h"
 
 namespace drbatch {
 namespace {

@@ -1,6 +1,6 @@
 #include "drbatch/shell/drbatch_app.h"
 
-#include "drbatch/netsvc/load_order.h"
+#include "drbatch/base/load_order.h"
 
 namespace drbatch {
 

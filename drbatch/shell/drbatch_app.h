@@ -1,7 +1,7 @@
 // CDrbatchApp: the application object of DRBAT32. One instance, theApp,
 // is constructed when the library is loaded, before the server connection
 // cache, and destroyed after it when the library is unloaded (see
-// drbatch/netsvc/load_order.h). It answers the library's entry points.
+// drbatch/base/load_order.h). It answers the library's entry points.
 //
 // The module's class factories are listed in Factories(); no class of
 // DRBAT32 is creatable through COM (none has a class id), so the list is

@@ -1,11 +1,11 @@
-#include "drbatch/netsvc/text_field.h"
+#include "drbatch/base/text_field.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "drbatch/netsvc/string_resource.h"
+#include "drbatch/base/string_resource.h"
 
 namespace drbatch {
 namespace {

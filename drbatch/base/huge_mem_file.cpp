@@ -1,4 +1,4 @@
-#include "drbatch/netsvc/huge_mem_file.h"
+#include "drbatch/base/huge_mem_file.h"
 
 #include <cerrno>
 #include <cstdint>

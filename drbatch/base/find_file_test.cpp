@@ -1,4 +1,4 @@
-#include "drbatch/netsvc/find_file.h"
+#include "drbatch/base/find_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drbatch/netsvc/file_calls.h"
+#include "drbatch/base/file_calls.h"
 #include "platform/testing/test_machine.h"
 
 namespace drbatch {

@@ -1,4 +1,4 @@
-#include "drbatch/netsvc/string_resource.h"
+#include "drbatch/base/string_resource.h"
 
 namespace drbatch {
 namespace {

@@ -1,4 +1,4 @@
-#include "drbatch/netsvc/find_file.h"
+#include "drbatch/base/find_file.h"
 
 #include <cstring>
 

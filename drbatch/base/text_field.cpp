@@ -1,8 +1,8 @@
-#include "drbatch/netsvc/text_field.h"
+#include "drbatch/base/text_field.h"
 
 #include <cstring>
 
-#include "drbatch/netsvc/string_resource.h"
+#include "drbatch/base/string_resource.h"
 #include "platform/text.h"
 
 namespace drbatch {

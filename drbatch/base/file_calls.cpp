@@ -1,4 +1,4 @@
-#include "drbatch/netsvc/file_calls.h"
+#include "drbatch/base/file_calls.h"
 
 #include "platform/env.h"
 #include "platform/win_error.h"
