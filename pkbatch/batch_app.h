@@ -3,8 +3,6 @@
 // answers the library's entry points.
 #pragma once
 
-#include <string>
-
 #include "platform/com/class_factory.h"
 
 namespace pkbatch {
@@ -12,14 +10,6 @@ namespace pkbatch {
 class CBatchApp {
  public:
   static CBatchApp& Instance();
-
-  // The source named by the component's automation exceptions.
-  const char* AppName() const { return "PKBAT32"; }
-  // The module file with the extension ".HLP", as the help file is looked
-  // for beside the library.
-  std::string HelpFilePath() const;
-  // The library's own file, in Windows form where a drive maps it.
-  std::string ModuleFileName() const;
 
   platform::com::HRESULT GetClassObject(const platform::com::GUID* clsid,
                                         const platform::com::GUID* iid, void** out);

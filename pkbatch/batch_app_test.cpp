@@ -9,6 +9,7 @@
 #include "platform/testing/fault_registry.h"
 #include "platform/testing/scratch_registry.h"
 #include "pkbatch/batch_edit.h"
+#include "pkbatch/module_file.h"
 
 namespace pkbatch {
 namespace {
@@ -54,8 +55,8 @@ TEST_F(BatchAppTest, WriteProtectedRegistryStillReportsSuccess) {
 }
 
 TEST_F(BatchAppTest, HelpFileSitsBesideTheModule) {
-  EXPECT_EQ(app.HelpFilePath(), "C:\\PALIMAR\\PKBAT32.HLP");
-  EXPECT_STREQ(app.AppName(), "PKBAT32");
+  EXPECT_EQ(HelpFilePath(), "C:\\PALIMAR\\PKBAT32.HLP");
+  EXPECT_STREQ(kAppName, "PKBAT32");
 }
 
 TEST_F(BatchAppTest, FactoryCreatesObjectsAndUnloadWaitsForThem) {

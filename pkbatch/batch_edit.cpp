@@ -4,9 +4,9 @@
 
 #include "platform/text.h"
 #include "platform/com/module_lock.h"
-#include "pkbatch/batch_app.h"
 #include "pkbatch/command_text.h"
 #include "pkbatch/command_type.h"
+#include "pkbatch/module_file.h"
 
 namespace pkbatch {
 
@@ -138,8 +138,7 @@ HRESULT CBatchEdit::Invoke(DISPID id, const GUID& iid, LCID, WORD flags, DISPPAR
 }
 
 com::ExceptionOrigin CBatchEdit::Origin() {
-  CBatchApp& app = CBatchApp::Instance();
-  return {app.AppName(), app.HelpFilePath()};
+  return {kAppName, HelpFilePath()};
 }
 
 MemberOutcome CBatchEdit::Call(const MemberCall& call) {

@@ -15,13 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos/windows_path.h"
 #include "platform/file.h"
 #include "platform/win_error.h"
 
 namespace platform {
-
-// Maximum path length, terminator included.
-constexpr size_t kMaxPath = 260;
 
 // Drive types as the drive-type query reports them.
 enum DriveType : uint32_t {

@@ -199,11 +199,6 @@ NetworkPathServices::NetworkPathServices(CNetWorkServerAccess& serverAccess)
   drives_[0] = drives_[1] = drives_[2] = DRIVE_IN_USE;  // A, B and C
 }
 
-void NetworkPathServices::LoadMappingSettings() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  LoadLocked();
-}
-
 void NetworkPathServices::LoadLocked() {
   if (settingsLoaded_) return;
   platform::Env& env = CurrentEnv();
@@ -242,12 +237,6 @@ std::vector<std::string> NetworkPathServices::MapFromLetterTable() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   LoadLocked();
   return mapFromLetter_;
-}
-
-std::vector<std::string> NetworkPathServices::MapToLetterTable() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  LoadLocked();
-  return mapToLetter_;
 }
 
 bool NetworkPathServices::MakeNetworkPath(char* path, const char* computerName) {

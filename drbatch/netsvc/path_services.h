@@ -80,14 +80,10 @@ class NetworkPathServices {
   bool ReleaseMappedDrives();
   bool ReleaseDrive(char letter);
 
-  // Reads the switches and the two tables (once; later calls do nothing).
-  void LoadMappingSettings();
-
   // What the settings said, and the state of a letter (tests, tools).
   bool MappingEnabled();
   uint8_t DriveState(char letter);
   std::vector<std::string> MapFromLetterTable();
-  std::vector<std::string> MapToLetterTable();
 
  private:
   void LoadLocked();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "drbatch/netsvc/testing/scramble_text.h"
 #include "platform/testing/test_machine.h"
 
 namespace drbatch {
@@ -137,6 +139,45 @@ TEST_F(ScramblerSettingsTest, UnscrambleTextUsesTheSiteSettings) {
   text = "Password1";
   EXPECT_EQ(UnscrambleText(text.data(), nullptr), 1);
   EXPECT_EQ(text, Unscrambled("Password1", nullptr, kSmall));
+}
+
+std::string RandomText(std::mt19937& random, int lowest, int highest, size_t maxLength) {
+  std::uniform_int_distribution<size_t> length(0, maxLength);
+  std::uniform_int_distribution<int> byte(lowest, highest);
+  std::string text(length(random), ' ');
+  for (char& c : text) c = static_cast<char>(byte(random));
+  return text;
+}
+
+// Unscrambling what was scrambled with the same key gives the text back,
+// for random printable texts, random keys (empty ones select the built-in
+// key; long ones are cut to 80) and random scheme constants.
+TEST(ScrambleText, UnscrambleUndoesIt) {
+  std::mt19937 random(20240613);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 5000; ++round) {
+    ScramblerSettings settings;
+    for (uint8_t& k : settings.defaultKey) k = static_cast<uint8_t>(1 + byte(random) % 255);
+    settings.multiplier = static_cast<uint8_t>(byte(random));
+    settings.addend = static_cast<uint8_t>(byte(random));
+    // Mostly printable text, now and then with any non-NUL byte.
+    const std::string text = round % 4 ? RandomText(random, 32, 126, 120)
+                                       : RandomText(random, 1, 255, 120);
+    const std::string key = round % 5 ? RandomText(random, 1, 255, 100) : std::string();
+    SCOPED_TRACE(testing::Message() << "round " << round << " text '" << text << "'");
+    const std::string scrambled = test::Scrambled(text, key, settings);
+    ASSERT_EQ(scrambled.size(), text.size());
+    std::string unscrambled = scrambled;
+    UnscrambleText(unscrambled.data(), key.c_str(), settings);
+    ASSERT_EQ(unscrambled, text);
+  }
+}
+
+TEST(ScrambleText, NullAndEmptyText) {
+  EXPECT_EQ(test::ScrambleText(nullptr, "k", kDefaultScramblerSettings), 0);
+  char empty[1] = {};
+  EXPECT_EQ(test::ScrambleText(empty, "k", kDefaultScramblerSettings), 0);
+  EXPECT_EQ(test::Scrambled(std::string(), "k", kDefaultScramblerSettings), "");
 }
 
 }  // namespace

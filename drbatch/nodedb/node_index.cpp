@@ -319,18 +319,6 @@ bool CNodeIndex::RecordKeyEquals(const NodeRecord& record, std::string_view key)
   return platform::EqualsNoCase1252(std::string_view(field, length), key);
 }
 
-bool CNodeIndex::RecordHasKey(uint32_t recordPos, std::string_view key) {
-  try {
-    RecordPositionKeeper keeper(m_pRecordFile);
-    keeper.Note();
-    NodeRecord record;
-    return KeyMatches(recordPos, key, record);
-  } catch (const FileException& e) {
-    m_strError = ErrorText(e);
-    return false;
-  }
-}
-
 // Visits the slots (each with its number) from `start` to the end of the
 // file, then from 0 to start - 1. Returns the slot the visitor took, or -1
 // when it stopped or every slot was passed over. Slots in the view are

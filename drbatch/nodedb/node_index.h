@@ -120,14 +120,10 @@ class CNodeIndex {
   const std::string& GetError() const { return m_strError; }
   // File offset of the header field or slot area that made Open fail.
   uint64_t GetErrorOffset() const { return m_errorOffset; }
-  uint32_t GetKeyOffset() const { return m_nKeyOffset; }
   // Number of whole slots in the file; 0 when it cannot be measured.
   uint64_t GetSlotCount();
   // Reads up to `count` slots starting at `first`; false on a file error.
   bool ReadSlots(uint32_t first, uint32_t count, std::vector<IndexSlot>& slots);
-  // True when the record at `recordPos` carries `key` in this index's key
-  // field. Restores the database file's position; throws nothing.
-  bool RecordHasKey(uint32_t recordPos, std::string_view key);
 
  private:
   enum class ProbeStep { kNext, kTake, kStop };

@@ -109,7 +109,6 @@ class CNodeList {
   uint32_t GetOptions() const { return m_dwOptions; }
   bool IsOpen() const { return m_bOpen; }
   bool IsWriteMode() const { return m_bWriteMode; }
-  bool CanWrite() const { return m_bCanWrite; }
   uint32_t GetRecordCount() const { return dwRecordCount; }
 
  private:

@@ -236,7 +236,6 @@ bool CNodeRebuild::StartFiles() {
 
 void CNodeRebuild::RebuildAll() {
   CNodeList& list = *m_pNodeList;
-  m_bRebuiltAll = true;
   RemoveTemporaryFiles();
   if (!StartFiles()) {
     Abandon();

@@ -103,8 +103,6 @@ class CNodeRebuild {
   void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
   // The run finished and its files are in place (or nothing was missing).
   bool Succeeded() const { return m_bSucceeded; }
-  // Whether the run rebuilt everything (false: the indexes alone, or nothing).
-  bool RebuiltAll() const { return m_bRebuiltAll; }
   bool UsedPeerList() const { return m_bUsedPeerList; }
   const RebuildProgress& GetProgress() const { return m_progress; }
 
@@ -151,7 +149,6 @@ class CNodeRebuild {
   CRebuildLock m_lock;
   bool m_bOnlyIfMissing = false;
   bool m_bSucceeded = false;
-  bool m_bRebuiltAll = false;
   bool m_bUsedPeerList = false;
 };
 

@@ -16,7 +16,6 @@ bool CRebuildLock::Acquire(const std::string& serverDir, std::chrono::millisecon
                            const std::function<void()>& whileWaiting) {
   Release();
   m_strError.clear();
-  m_bWaited = false;
   const std::string path = serverDir + kRebuildLockFileName;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -41,7 +40,6 @@ bool CRebuildLock::Acquire(const std::string& serverDir, std::chrono::millisecon
           " was still held after " + seconds + " seconds.";
       return false;
     }
-    m_bWaited = true;
     if (whileWaiting) whileWaiting();
     std::this_thread::sleep_for(kRetryInterval);
   }

@@ -33,14 +33,10 @@ class CRebuildLock {
                const std::function<void()>& whileWaiting = {});
   void Release();
 
-  bool IsHeld() const { return m_pFile != nullptr; }
-  // True when Acquire had to wait for another holder.
-  bool Waited() const { return m_bWaited; }
   const std::string& GetError() const { return m_strError; }
 
  private:
   std::unique_ptr<platform::File> m_pFile;
-  bool m_bWaited = false;
   std::string m_strError;
 };
 

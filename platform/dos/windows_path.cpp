@@ -1,6 +1,5 @@
 #include "platform/dos/windows_path.h"
 
-#include "platform/env.h"
 #include "platform/text.h"
 
 namespace platform {

@@ -13,6 +13,9 @@
 
 namespace platform {
 
+// Maximum path length, terminator included.
+constexpr size_t kMaxPath = 260;
+
 struct WindowsPath {
   char drive = 0;      // 'A'..'Z', or 0 for a UNC path
   std::string server;  // UNC only, as given

@@ -1,12 +1,13 @@
-#include "tools/scramble_text.h"
+#include "tools/unscramble_command.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "drbatch/netsvc/scrambler.h"
+#include "drbatch/netsvc/testing/scramble_text.h"
 #include "platform/testing/test_machine.h"
 #include "platform/text.h"
 #include "tools/command.h"
@@ -15,49 +16,7 @@ namespace palimar_tool {
 namespace {
 
 using drbatch::ScramblerSettings;
-
-std::string RandomText(std::mt19937& random, int lowest, int highest, size_t maxLength) {
-  std::uniform_int_distribution<size_t> length(0, maxLength);
-  std::uniform_int_distribution<int> byte(lowest, highest);
-  std::string text(length(random), ' ');
-  for (char& c : text) c = static_cast<char>(byte(random));
-  return text;
-}
-
-std::string Unscrambled(std::string text, const std::string& key,
-                        const ScramblerSettings& settings) {
-  drbatch::UnscrambleText(text.data(), key.c_str(), settings);
-  return text;
-}
-
-// Unscrambling what was scrambled with the same key gives the text back,
-// for random printable texts, random keys (empty ones select the built-in
-// key; long ones are cut to 80) and random scheme constants.
-TEST(ScrambleText, UnscrambleUndoesIt) {
-  std::mt19937 random(20240613);
-  std::uniform_int_distribution<int> byte(0, 255);
-  for (int round = 0; round < 5000; ++round) {
-    ScramblerSettings settings;
-    for (uint8_t& k : settings.defaultKey) k = static_cast<uint8_t>(1 + byte(random) % 255);
-    settings.multiplier = static_cast<uint8_t>(byte(random));
-    settings.addend = static_cast<uint8_t>(byte(random));
-    // Mostly printable text, now and then with any non-NUL byte.
-    const std::string text = round % 4 ? RandomText(random, 32, 126, 120)
-                                       : RandomText(random, 1, 255, 120);
-    const std::string key = round % 5 ? RandomText(random, 1, 255, 100) : std::string();
-    SCOPED_TRACE(testing::Message() << "round " << round << " text '" << text << "'");
-    const std::string scrambled = Scrambled(text, key, settings);
-    ASSERT_EQ(scrambled.size(), text.size());
-    ASSERT_EQ(Unscrambled(scrambled, key, settings), text);
-  }
-}
-
-TEST(ScrambleText, NullAndEmptyText) {
-  EXPECT_EQ(ScrambleText(nullptr, "k", drbatch::kDefaultScramblerSettings), 0);
-  char empty[1] = {};
-  EXPECT_EQ(ScrambleText(empty, "k", drbatch::kDefaultScramblerSettings), 0);
-  EXPECT_EQ(Scrambled(std::string(), "k", drbatch::kDefaultScramblerSettings), "");
-}
+using drbatch::test::Scrambled;
 
 class UnscrambleCommandTest : public platform::test::TestMachineTest {
  protected:

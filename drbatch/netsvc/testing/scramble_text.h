@@ -1,21 +1,28 @@
-#include "tools/scramble_text.h"
+// ScrambleText: the inverse of drbatch::UnscrambleText, for making scrambled
+// fixtures in tests. The library itself only ever unscrambles.
+#pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
-namespace palimar_tool {
+#include "drbatch/netsvc/scrambler.h"
 
-int ScrambleText(char* text, const char* key, const drbatch::ScramblerSettings& settings) {
+namespace drbatch::test {
+
+// Scrambles `text` in place so that UnscrambleText with the same key and
+// settings gives it back. Returns 0 for a null or empty text, else 1.
+inline int ScrambleText(char* text, const char* key, const ScramblerSettings& settings) {
   if (!text || !*text) return 0;
   const size_t length = strlen(text);
   // The unscrambler exchanges the ends before and after its pass, so the
   // pass it undoes ran over the exchanged text too.
   if (length > 1) std::swap(text[0], text[length - 1]);
 
-  uint8_t keyBytes[drbatch::kMaxScramblerKey + 1] = {};
+  uint8_t keyBytes[kMaxScramblerKey + 1] = {};
   if (key && *key) {
-    strncpy(reinterpret_cast<char*>(keyBytes), key, drbatch::kMaxScramblerKey);
+    strncpy(reinterpret_cast<char*>(keyBytes), key, kMaxScramblerKey);
   } else {
     memcpy(keyBytes, settings.defaultKey.data(), settings.defaultKey.size());
   }
@@ -38,10 +45,11 @@ int ScrambleText(char* text, const char* key, const drbatch::ScramblerSettings& 
   return 1;
 }
 
-std::string Scrambled(std::string text, const std::string& key,
-                      const drbatch::ScramblerSettings& settings) {
+// ScrambleText on a copy of `text` (which must not contain NUL).
+inline std::string Scrambled(std::string text, const std::string& key,
+                             const ScramblerSettings& settings) {
   ScrambleText(text.data(), key.c_str(), settings);
   return text;
 }
 
-}  // namespace palimar_tool
+}  // namespace drbatch::test
