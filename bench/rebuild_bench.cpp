@@ -74,8 +74,9 @@ BenchServer& Server() {
 
 bool Rebuild(bool indexesOnly) {
   drbatch::CNodeList list("C:\\SRV", "BENCHPC", true, 0);
-  drbatch::CNodeRebuild job(indexesOnly);
-  job.m_pNodeList = &list;
+  drbatch::RebuildOptions options;
+  options.indexesOnly = indexesOnly;
+  drbatch::CNodeRebuild job(list, std::move(options));
   return job.Run() == drbatch::CNodeRebuild::kRunFinished && job.Succeeded();
 }
 
@@ -132,8 +133,9 @@ void TimeAgainstFloor(benchmark::State& state, bool indexesOnly, Floor floor) {
     benchmark::DoNotOptimize(floor());
     floorMs += ProcessCpuMs() - start;
     list.emplace("C:\\SRV", "BENCHPC", true, 0);
-    job.emplace(indexesOnly);
-    job->m_pNodeList = &*list;
+    drbatch::RebuildOptions options;
+    options.indexesOnly = indexesOnly;
+    job.emplace(*list, std::move(options));
     state.ResumeTiming();
     start = ProcessCpuMs();
     const bool done = job->Run() == drbatch::CNodeRebuild::kRunFinished && job->Succeeded();

@@ -138,14 +138,15 @@ int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, st
 
   platform::Env& env = platform::CurrentEnv();
   drbatch::CNodeList list(*serverDir, env.GetComputerName(), true, 0);
-  drbatch::CNodeRebuild job(indexesOnly);
-  job.m_pNodeList = &list;
-  job.ActAsLocal();
+  list.ActAsLocal();
   // The progress line goes to stderr only when it is a terminal the user
   // watches; piped output stays clean.
   const bool showProgress = !asJson && &err == &std::cerr && isatty(STDERR_FILENO);
   ProgressLine progress(err);
-  if (showProgress) job.SetProgress([&](const drbatch::RebuildProgress& p) { progress.Update(p); });
+  drbatch::RebuildOptions options;
+  options.indexesOnly = indexesOnly;
+  if (showProgress) options.progress = [&](const drbatch::RebuildProgress& p) { progress.Update(p); };
+  drbatch::CNodeRebuild job(list, std::move(options));
 
   const auto start = Clock::now();
   const int result = job.Run();

@@ -7,7 +7,7 @@
 #include "drbatch/netsvc/scrambler.h"
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/node_log.h"
-#include "drbatch/nodedb/node_rebuild_run.h"
+#include "drbatch/nodedb/node_rebuild.h"
 #include "platform/env.h"
 #include "platform/text.h"
 
@@ -164,15 +164,16 @@ bool CNodeList::OpenFiles(bool readOnly) {
   }
   const bool dbExists = GetFileStatus(m_strDbPath, status);
   if ((missing || !dbExists) && IsLocal()) {
-    const int result = RunNodeRebuild(*this, dbExists);
-    // The run leaves the list closed whatever it did; indexes it left
-    // behind are released here (a writable one writes its header).
-    m_bOpen = false;
-    m_pNetIndex.reset();
-    m_pNameIndex.reset();
-    m_pSvrIndex.reset();
-    m_pDirIndex.reset();
-    if (result != 1) {
+    // The open saw a file missing before the run had the lock; what is
+    // missing is decided again once it has it.
+    RebuildOptions options;
+    options.indexesOnly = dbExists;
+    options.onlyIfMissing = true;
+    CNodeRebuild rebuild(*this, std::move(options));
+    // A run that ended without its files in place fails the open with the
+    // run's own error text; the open would otherwise replace it with that
+    // of the file it then cannot find.
+    if (rebuild.Run() != CNodeRebuild::kRunFinished || !rebuild.Succeeded()) {
       m_bWriteMode = false;
       m_pFile.reset();
       return false;
@@ -249,33 +250,6 @@ uint32_t CNodeList::LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t /*k
   uint32_t position = 0;
   if (!index->Lookup(key, position, record)) return 0;
   return position;
-}
-
-bool CNodeList::InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t /*keyOffset*/,
-                               const char* /*fileName*/, std::string_view key, uint32_t position) {
-  m_strError.clear();
-  return index && index->Insert(key, position);
-}
-
-void CNodeList::IndexRecord(NodeRecord& record, uint32_t position) {
-  IndexRecordKeys(record, position);
-  record.dwReserved = 0;
-}
-
-void CNodeList::IndexRecordKeys(const NodeRecord& record, uint32_t position) {
-  m_strError.clear();
-  if (InsertIndexKey(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName,
-                     FieldText(record.szNetworkName), position) &&
-      InsertIndexKey(m_pNameIndex, kKeyOffsetNodeName, kNameIndexFileName,
-                     FieldText(record.szNodeName), position)) {
-    if (record.dwNodeFlags & kNodeServer) {
-      InsertIndexKey(m_pSvrIndex, kKeyOffsetServer, kSvrIndexFileName, FieldText(record.szServer),
-                     position);
-    } else if (record.dwNodeFlags & kNodeDirectory) {
-      InsertIndexKey(m_pDirIndex, kKeyOffsetServer, kDirIndexFileName, FieldText(record.szServer),
-                     position);
-    }
-  }
 }
 
 void CNodeList::PostProcess(NodeRecord& record) {

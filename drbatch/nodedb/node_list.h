@@ -24,8 +24,6 @@
 
 namespace drbatch {
 
-class CNodeRebuild;
-
 // Option bits of a node list.
 constexpr uint32_t kNodeListNetworkProductDir = 0x1;  // product dir = network form of server dir
 constexpr uint32_t kNodeListNotLocal = 0x4;           // set at construction; never rebuilds
@@ -74,12 +72,6 @@ class CNodeList {
   // ---- for the rebuild and inside the list ----
   bool OpenFiles(bool readOnly);
   bool IsLocal() const { return (m_dwOptions & kNodeListNotLocal) == 0; }
-  // Enters the record's keys (network name, node name, and the server name
-  // of a server or directory), stopping at the first failure; clears
-  // dwReserved.
-  void IndexRecord(NodeRecord& record, uint32_t position);
-  // The same without clearing dwReserved, for a record read where it lies.
-  void IndexRecordKeys(const NodeRecord& record, uint32_t position);
   // `directory` null: the node directory is built below the product
   // directory; otherwise it is the directory's network form.
   void InfoToRecord(const NodeInfo& info, NodeRecord& record, const char* directory);
@@ -95,12 +87,14 @@ class CNodeList {
   // `record`, a found key's record as the index's key check read it.
   uint32_t LookupIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
                        std::string_view key, NodeRecord* record = nullptr);
-  bool InsertIndexKey(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName,
-                      std::string_view key, uint32_t position);
   bool ReadHeader();
   bool WriteHeader();
 
   void SetError(std::string text) { m_strError = std::move(text); }
+  // From now on the list acts as the server's own copy of the component
+  // would, wherever this one lies: a rebuild asked for by name (a tool's)
+  // writes what the open of a local list would.
+  void ActAsLocal() { m_dwOptions &= ~kNodeListNotLocal; }
 
   const std::string& GetServerDir() const { return m_strServerDir; }
   const std::string& GetProductDir() const { return m_strProductDir; }
@@ -112,8 +106,6 @@ class CNodeList {
   uint32_t GetRecordCount() const { return dwRecordCount; }
 
  private:
-  friend class CNodeRebuild;
-
   // Closing steps shared by a reopen and the destruction: writes the header
   // in write mode (false when that failed), then closes and releases the
   // file and the indexes.

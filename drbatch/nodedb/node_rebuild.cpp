@@ -44,19 +44,22 @@ std::string SuffixAfter(const std::string& error, const char* format, const std:
   return error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size()) : "";
 }
 
-struct Step {
-  uint32_t code;
-  void (CNodeRebuild::*handler)();
-};
-constexpr Step kSteps[] = {
-    {CNodeRebuild::kStepRebuildAll, &CNodeRebuild::RebuildAll},
-    {CNodeRebuild::kStepRebuildIndexes, &CNodeRebuild::RebuildIndexes},
-    {0, nullptr},
-};
+// The text of a fixed field: up to its first NUL, never past its end.
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
 
 }  // namespace
 
-CNodeRebuild::CNodeRebuild(bool indexesOnly) : m_bIndexesOnly(indexesOnly) {}
+const CNodeRebuild::Step CNodeRebuild::kSteps[] = {
+    {kStepRebuildAll, &CNodeRebuild::RebuildAll},
+    {kStepRebuildIndexes, &CNodeRebuild::RebuildIndexes},
+    {0, nullptr},
+};
+
+CNodeRebuild::CNodeRebuild(CNodeList& list, RebuildOptions options)
+    : m_pNodeList(&list), m_bIndexesOnly(options.indexesOnly), m_options(std::move(options)) {}
 
 CNodeRebuild::~CNodeRebuild() {
   ReleaseIndexes();
@@ -64,23 +67,21 @@ CNodeRebuild::~CNodeRebuild() {
 }
 
 std::string CNodeRebuild::Path(const char* relativeName) const {
-  return m_pNodeList->m_strServerDir + relativeName;
+  return m_pNodeList->GetServerDir() + relativeName;
 }
 
 bool CNodeRebuild::Exists(const std::string& relativeName) {
   platform::FileStatus status;
-  return GetFileStatus(m_pNodeList->m_strServerDir + relativeName, status);
+  return GetFileStatus(m_pNodeList->GetServerDir() + relativeName, status);
 }
 
 int CNodeRebuild::Run() {
-  if (!m_pNodeList) return kRunNotFinished;
-  CNodeList& list = *m_pNodeList;
   auto waiting = [this] {
     m_progress.waiting = true;
     PumpMessages();
   };
-  if (!m_lock.Acquire(list.m_strServerDir, m_lockWait, waiting)) {
-    list.m_strError = m_lock.GetError();
+  if (!m_lock.Acquire(m_pNodeList->GetServerDir(), m_options.lockWait, waiting)) {
+    SetError(m_lock.GetError());
     return kRunNotFinished;
   }
   m_progress.waiting = false;
@@ -99,17 +100,16 @@ int CNodeRebuild::Run() {
   } catch (const std::exception& e) {
     // Nothing the steps call should throw; an allocation failure still
     // must not leave the lock or half-made files behind.
-    list.m_strError = std::string("The node database rebuild failed: ") + e.what();
+    SetError(std::string("The node database rebuild failed: ") + e.what());
     Abandon();
   }
   ReleaseIndexes();
-  list.m_bOpen = false;
   m_lock.Release();
   return m_bFinished ? kRunFinished : kRunNotFinished;
 }
 
 bool CNodeRebuild::Prepare() {
-  if (m_bOnlyIfMissing) {
+  if (m_options.onlyIfMissing) {
     const bool indexMissing = !Exists(kNetIndexFileName) || !Exists(kNameIndexFileName) ||
                               !Exists(kSvrIndexFileName) || !Exists(kDirIndexFileName);
     const bool dbMissing = !Exists(kNodeDbFileName);
@@ -131,30 +131,39 @@ bool CNodeRebuild::Prepare() {
   return true;
 }
 
-void CNodeRebuild::ActAsLocal() {
-  if (m_pNodeList) m_pNodeList->m_dwOptions &= ~kNodeListNotLocal;
-}
-
 void CNodeRebuild::PumpMessages() {
   m_progress.recordsWritten = m_nRecords;
-  if (m_progressFn) {
-    m_progressFn(m_progress);
+  if (m_options.progress) {
+    m_options.progress(m_progress);
   } else {
     platform::CurrentEnv().PumpMessages();
   }
 }
 
+void CNodeRebuild::SetError(std::string text) { m_pNodeList->SetError(std::move(text)); }
+
 void CNodeRebuild::SetWriteError(const std::string& cause) {
-  m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, m_pNodeList->m_strDbPath) + cause;
+  SetError(FormatWithPath(kTextUnableToWrite, m_pNodeList->GetDbPath()) + cause);
 }
 
 void CNodeRebuild::ReleaseIndexes() {
-  if (!m_pNodeList) return;
   // A writable index writes its header and syncs as it goes.
-  m_pNodeList->m_pNetIndex.reset();
-  m_pNodeList->m_pNameIndex.reset();
-  m_pNodeList->m_pSvrIndex.reset();
-  m_pNodeList->m_pDirIndex.reset();
+  m_pNetIndex.reset();
+  m_pNameIndex.reset();
+  m_pSvrIndex.reset();
+  m_pDirIndex.reset();
+}
+
+void CNodeRebuild::IndexRecord(const NodeRecord& record, uint32_t position) {
+  // An index that cannot take a key leaves the record without it; the
+  // record itself is still written.
+  if (!m_pNetIndex || !m_pNetIndex->Insert(FieldText(record.szNetworkName), position)) return;
+  if (!m_pNameIndex || !m_pNameIndex->Insert(FieldText(record.szNodeName), position)) return;
+  if (record.dwNodeFlags & kNodeServer) {
+    if (m_pSvrIndex) (void)m_pSvrIndex->Insert(FieldText(record.szServer), position);
+  } else if (record.dwNodeFlags & kNodeDirectory) {
+    if (m_pDirIndex) (void)m_pDirIndex->Insert(FieldText(record.szServer), position);
+  }
 }
 
 bool CNodeRebuild::CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset,
@@ -164,8 +173,8 @@ bool CNodeRebuild::CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyO
   // Built whole and read by no one until it is in place: its slots are
   // kept in memory and written once.
   if (!made->Create(Path(fileName), true) || !made->IsWritable()) {
-    m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(fileName)) +
-                              SuffixAfter(made->GetError(), "file error", "");
+    SetError(FormatWithPath(kTextUnableToWrite, Path(fileName)) +
+             SuffixAfter(made->GetError(), "file error", ""));
     return false;
   }
   index = std::move(made);
@@ -173,14 +182,13 @@ bool CNodeRebuild::CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyO
 }
 
 bool CNodeRebuild::CreateIndexes(bool temporary) {
-  CNodeList& list = *m_pNodeList;
-  return CreateIndex(list.m_pNetIndex, kKeyOffsetNetworkName,
+  return CreateIndex(m_pNetIndex, kKeyOffsetNetworkName,
                      temporary ? kNewNetIndexFileName : kNetIndexFileName) &&
-         CreateIndex(list.m_pNameIndex, kKeyOffsetNodeName,
+         CreateIndex(m_pNameIndex, kKeyOffsetNodeName,
                      temporary ? kNewNameIndexFileName : kNameIndexFileName) &&
-         CreateIndex(list.m_pSvrIndex, kKeyOffsetServer,
+         CreateIndex(m_pSvrIndex, kKeyOffsetServer,
                      temporary ? kNewSvrIndexFileName : kSvrIndexFileName) &&
-         CreateIndex(list.m_pDirIndex, kKeyOffsetServer,
+         CreateIndex(m_pDirIndex, kKeyOffsetServer,
                      temporary ? kNewDirIndexFileName : kDirIndexFileName);
 }
 
@@ -219,13 +227,12 @@ void CNodeRebuild::RemovePeerList() {
 }
 
 bool CNodeRebuild::StartFiles() {
-  CNodeList& list = *m_pNodeList;
   ReleaseIndexes();
   m_file = std::make_unique<CNodeDbFile>(Path(kNewNodeDbFileName));
   if (!m_file->Create()) {
-    list.m_strError = FormatWithPath(kTextUnableToOpen, list.m_strDbPath) +
-                      SuffixAfter(m_file->GetError(), kTextUnableToOpen, m_file->GetPath()) +
-                      SuffixAfter(m_file->GetError(), kTextUnableToWrite, m_file->GetPath());
+    SetError(FormatWithPath(kTextUnableToOpen, m_pNodeList->GetDbPath()) +
+             SuffixAfter(m_file->GetError(), kTextUnableToOpen, m_file->GetPath()) +
+             SuffixAfter(m_file->GetError(), kTextUnableToWrite, m_file->GetPath()));
     return false;
   }
   if (!CreateIndexes(true)) return false;
@@ -235,13 +242,11 @@ bool CNodeRebuild::StartFiles() {
 }
 
 void CNodeRebuild::RebuildAll() {
-  CNodeList& list = *m_pNodeList;
   RemoveTemporaryFiles();
   if (!StartFiles()) {
     Abandon();
     return;
   }
-  list.m_bOpen = true;
   m_bWriting = true;
 
   bool fromPeerList = false;
@@ -258,13 +263,13 @@ void CNodeRebuild::RebuildAll() {
   m_bUsedPeerList = fromPeerList;
   if (!fromPeerList) {
     for (const char* agentDir : kAgentDirectories) {
-      if (!WalkDirectory(list.m_strServerDir + "WSAGENT\\" + agentDir, false)) {
+      if (!WalkDirectory(Path("WSAGENT\\") + agentDir, false)) {
         Abandon();
         return;
       }
     }
   }
-  if (!WalkDirectory(list.m_strServerDir + "SERVER\\", true)) {
+  if (!WalkDirectory(Path("SERVER\\"), true)) {
     Abandon();
     return;
   }
@@ -280,7 +285,6 @@ void CNodeRebuild::RebuildAll() {
     return;
   }
   m_bWriting = false;
-  list.m_bOpen = false;
   if (!FinishIndexes()) {
     Abandon();
     return;
@@ -296,11 +300,11 @@ void CNodeRebuild::RebuildAll() {
 }
 
 void CNodeRebuild::RebuildIndexes() {
-  CNodeList& list = *m_pNodeList;
+  const std::string& dbPath = m_pNodeList->GetDbPath();
   RemoveTemporaryFiles();
-  m_file = std::make_unique<CNodeDbFile>(list.m_strDbPath);
+  m_file = std::make_unique<CNodeDbFile>(dbPath);
   if (!m_file->OpenForReading()) {
-    list.m_strError = m_file->GetError();
+    SetError(m_file->GetError());
     Abandon();
     return;
   }
@@ -309,7 +313,7 @@ void CNodeRebuild::RebuildIndexes() {
     return;
   }
   if (!m_file->ReadHeader()) {
-    list.m_strError = m_file->GetError();
+    SetError(m_file->GetError());
     Abandon();
     return;
   }
@@ -338,14 +342,14 @@ void CNodeRebuild::RebuildIndexes() {
           got += n;
         }
         if (got < kNodeRecordSize) {
-          list.m_strError = FormatWithPath(kTextUnableToReadSource, list.m_strDbPath);
+          SetError(FormatWithPath(kTextUnableToReadSource, dbPath));
           Abandon();
           return;
         }
         const uint32_t records = static_cast<uint32_t>(got / kNodeRecordSize);
         for (uint32_t k = 0; k < records && pos < dataEnd; ++k, pos += kNodeRecordSize) {
           // Deleted or empty records hold no node.
-          if (block[k].szNodeName[0] != 0) list.IndexRecordKeys(block[k], pos);
+          if (block[k].szNodeName[0] != 0) IndexRecord(block[k], pos);
           ++m_progress.entriesSeen;
           ++m_nRecords;
         }
@@ -353,7 +357,7 @@ void CNodeRebuild::RebuildIndexes() {
         // The probes of the indexes moved the file; the next block is sought.
       }
     } catch (const platform::FileException& e) {
-      list.m_strError = FormatWithPath(kTextUnableToReadSource, list.m_strDbPath) + CauseSuffix(e);
+      SetError(FormatWithPath(kTextUnableToReadSource, dbPath) + CauseSuffix(e));
       Abandon();
       return;
     }
@@ -377,17 +381,15 @@ void CNodeRebuild::Abandon() {
   if (m_file) m_file->Close();
   m_file.reset();
   ReleaseIndexes();
-  if (m_pNodeList) {
-    m_pNodeList->m_bOpen = false;
-    // Only files under the run's own temporary names: the files in place
-    // are those of the last finished run, or none.
-    RemoveTemporaryFiles();
-  }
+  // Only files under the run's own temporary names: the files in place
+  // are those of the last finished run, or none.
+  RemoveTemporaryFiles();
   m_bWriting = false;
 }
 
 void CNodeRebuild::PlaceRecord(NodeRecord& record, CHugeMemFile& records) {
-  m_pNodeList->IndexRecord(record, m_nNextPos);
+  IndexRecord(record, m_nNextPos);
+  record.dwReserved = 0;
   record.dwRecordPos = m_nNextPos;
   records.Write(&record, sizeof record);
   m_nNextPos += kNodeRecordSize;
@@ -408,7 +410,6 @@ bool CNodeRebuild::FlushRecords(CHugeMemFile& records) {
 }
 
 bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
-  CNodeList& list = *m_pNodeList;
   // An explicit stack instead of recursion: a deep tree costs heap, not
   // the caller's stack. Each level holds its open search, as a recursive
   // walk would.
@@ -438,7 +439,9 @@ bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
       if (name[0] != '.' && (level.find.bAttrib & platform::kAttrDirectory)) {
         NodeRecord record;
         if (ReadInstallRecord(level.dir, name, record, !recurse)) {
-          if (!recurse) FixAgentRecord(record, list.m_strComputer, list.m_strServerDir);
+          if (!recurse) {
+            FixAgentRecord(record, m_pNodeList->GetComputer(), m_pNodeList->GetServerDir());
+          }
           PlaceRecord(record, records);
         }
         if (recurse) {
@@ -488,23 +491,22 @@ bool CNodeRebuild::MoveIntoPlace(const char* from, const char* to, Durability du
   if (durability == Durability::kSynced) flags |= platform::kMoveFileWriteThrough;
   const platform::WinError error = platform::CurrentEnv().MoveFileEx(Path(from), Path(to), flags);
   if (error == platform::kErrorSuccess) return true;
-  m_pNodeList->m_strError = FormatWithPath(kTextUnableToWrite, Path(to)) +
-                            CauseSuffix(platform::CauseFromWinError(error));
+  SetError(FormatWithPath(kTextUnableToWrite, Path(to)) +
+           CauseSuffix(platform::CauseFromWinError(error)));
   return false;
 }
 
 bool CNodeRebuild::FinishIndexes() {
-  CNodeList& list = *m_pNodeList;
   // A failure is said of the index the file was to become.
   const std::pair<std::unique_ptr<CNodeIndex>*, const char*> indexes[] = {
-      {&list.m_pNetIndex, kNetIndexFileName},
-      {&list.m_pNameIndex, kNameIndexFileName},
-      {&list.m_pSvrIndex, kSvrIndexFileName},
-      {&list.m_pDirIndex, kDirIndexFileName}};
+      {&m_pNetIndex, kNetIndexFileName},
+      {&m_pNameIndex, kNameIndexFileName},
+      {&m_pSvrIndex, kSvrIndexFileName},
+      {&m_pDirIndex, kDirIndexFileName}};
   for (const auto& [index, inPlace] : indexes) {
     if (!*index || !(*index)->Finish()) {
-      list.m_strError = FormatWithPath(kTextUnableToWrite, Path(inPlace)) +
-                        (*index ? SuffixAfter((*index)->GetError(), "file error", "") : "");
+      SetError(FormatWithPath(kTextUnableToWrite, Path(inPlace)) +
+               (*index ? SuffixAfter((*index)->GetError(), "file error", "") : ""));
       return false;
     }
     index->reset();

@@ -53,6 +53,22 @@ struct RebuildProgress {
 };
 using RebuildProgressFn = std::function<void(const RebuildProgress&)>;
 
+// How a run is asked for.
+struct RebuildOptions {
+  // Regenerate the four indexes from the existing database file.
+  bool indexesOnly = false;
+  // Re-decide under the lock what is missing (the open's use): another
+  // process may have rebuilt the files while this one waited.
+  bool onlyIfMissing = false;
+  std::chrono::milliseconds lockWait = kRebuildLockWait;
+  // Called as the run goes; without it, the Env's message pump is.
+  RebuildProgressFn progress;
+};
+
+// One run over the files of `list`'s server directory. The run builds its
+// own database file object and four indexes and closes them before it ends;
+// the list opens what the run put in place. What failed is said in the
+// list's error text.
 class CNodeRebuild {
  public:
   static constexpr uint32_t kStepRebuildAll = 0x401;
@@ -60,7 +76,7 @@ class CNodeRebuild {
   static constexpr int kRunFinished = 1;
   static constexpr int kRunNotFinished = 2;
 
-  explicit CNodeRebuild(bool indexesOnly);
+  CNodeRebuild(CNodeList& list, RebuildOptions options);
   virtual ~CNodeRebuild();
   CNodeRebuild(const CNodeRebuild&) = delete;
   CNodeRebuild& operator=(const CNodeRebuild&) = delete;
@@ -69,18 +85,35 @@ class CNodeRebuild {
   // steps; 1 when a step ended the run (successfully or not: Succeeded()
   // tells), 2 when none did (the lock was not had).
   int Run();
+
+  // The run finished and its files are in place (or nothing was missing).
+  bool Succeeded() const { return m_bSucceeded; }
+  bool UsedPeerList() const { return m_bUsedPeerList; }
+  const RebuildProgress& GetProgress() const { return m_progress; }
+
+ private:
+  struct Step {
+    uint32_t code;
+    void (CNodeRebuild::*handler)();
+  };
+  static const Step kSteps[];
+
   // Chooses the first step; always true.
   virtual bool Prepare();
-
   // The step handlers.
   void RebuildAll();
   void RebuildIndexes();
   void SetFinished() { m_bFinished = true; }
   // Ends a failed run: closes and removes what it wrote, releases the indexes.
   void Abandon();
-  // A new index over this job's database file in one of the node list's
-  // four pointers, created at `fileName` below the server directory.
+  // A new index over this run's database file in one of its four
+  // pointers, created at `fileName` below the server directory.
   bool CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset, const char* fileName);
+  bool CreateIndexes(bool temporary);
+  void ReleaseIndexes();
+  // Enters the record's keys (network name, node name, and the server name
+  // of a server or directory), stopping at the first failure.
+  void IndexRecord(const NodeRecord& record, uint32_t position);
   // Adds the nodes of the subdirectories of `directory` (ending with a
   // backslash): one level with "WSAGENT.INI" (agent directories), or every
   // depth with "WSAGENT.IIN" (`recurse`, the server tree).
@@ -90,35 +123,6 @@ class CNodeRebuild {
   // Reports progress: to the callback when one is set, else to the Env's
   // message pump.
   void PumpMessages();
-
-  // ---- beyond the step table ----
-  // Re-decide under the lock what is missing (the open's use): another
-  // process may have rebuilt the files while this one waited.
-  void SetOnlyIfMissing(bool onlyIfMissing) { m_bOnlyIfMissing = onlyIfMissing; }
-  void SetProgress(RebuildProgressFn progress) { m_progressFn = std::move(progress); }
-  // A rebuild asked for by name (a tool's) writes what the open of a local
-  // list would, wherever the component itself lies: node directories of
-  // import-list agents get their agent subdirectory.
-  void ActAsLocal();
-  void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
-  // The run finished and its files are in place (or nothing was missing).
-  bool Succeeded() const { return m_bSucceeded; }
-  bool UsedPeerList() const { return m_bUsedPeerList; }
-  const RebuildProgress& GetProgress() const { return m_progress; }
-
-  uint32_t m_nState = 0;
-  CNodeList* m_pNodeList = nullptr;
-  uint32_t m_nRecords = 0;
-  uint32_t m_nNextPos = kNodeDbHeaderSize;
-  std::unique_ptr<CNodeDbFile> m_file;
-  bool m_bFinished = false;
-  bool m_bWriting = false;
-  bool m_bPeerList = false;
-  bool m_bIndexesOnly;
-
- private:
-  bool CreateIndexes(bool temporary);
-  void ReleaseIndexes();
   // Appends the records collected in `records` to the database file and
   // empties it; false (with the node list's error text set) on a write error.
   bool FlushRecords(CHugeMemFile& records);
@@ -141,13 +145,26 @@ class CNodeRebuild {
   void RemovePeerList();
   bool Exists(const std::string& relativeName);
   std::string Path(const char* relativeName) const;
+  void SetError(std::string text);
   void SetWriteError(const std::string& cause);
 
+  uint32_t m_nState = 0;
+  CNodeList* const m_pNodeList;
+  uint32_t m_nRecords = 0;
+  uint32_t m_nNextPos = kNodeDbHeaderSize;
+  std::unique_ptr<CNodeDbFile> m_file;
+  bool m_bFinished = false;
+  bool m_bWriting = false;
+  bool m_bPeerList = false;
+  bool m_bIndexesOnly;
+  std::unique_ptr<CNodeIndex> m_pNetIndex;
+  std::unique_ptr<CNodeIndex> m_pNameIndex;
+  std::unique_ptr<CNodeIndex> m_pSvrIndex;
+  std::unique_ptr<CNodeIndex> m_pDirIndex;
+
+  const RebuildOptions m_options;
   RebuildProgress m_progress;
-  RebuildProgressFn m_progressFn;
-  std::chrono::milliseconds m_lockWait = kRebuildLockWait;
   CRebuildLock m_lock;
-  bool m_bOnlyIfMissing = false;
   bool m_bSucceeded = false;
   bool m_bUsedPeerList = false;
 };

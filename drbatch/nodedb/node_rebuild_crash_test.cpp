@@ -122,8 +122,7 @@ class NodeRebuildCrashTest : public test::RebuildTest {
       CNodeList list("C:\\SRV", "PC1", true, 0);
       bool ok;
       if (onDemand) {
-        CNodeRebuild job(false);
-        job.m_pNodeList = &list;
+        CNodeRebuild job(list, {});
         ok = job.Run() == CNodeRebuild::kRunFinished && job.Succeeded();
       } else {
         ok = list.Open();

@@ -236,8 +236,7 @@ TEST_F(NodeRebuildTest, OnDemandRunReplacesTheFilesOnlyWhenItFinished) {
     FaultEnv faults(platform::CurrentEnv());
     platform::ScopedEnv scoped(faults);
     faults.FailWrites(ServerDir() + kNewNodeDbFileName, platform::kCauseHardIO, 100);
-    CNodeRebuild job(false);
-    job.m_pNodeList = &list;
+    CNodeRebuild job(list, {});
     EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
     EXPECT_FALSE(job.Succeeded());
     EXPECT_EQ(list.GetError(),
@@ -247,9 +246,9 @@ TEST_F(NodeRebuildTest, OnDemandRunReplacesTheFilesOnlyWhenItFinished) {
   EXPECT_EQ(PeerFiles(), cleanPeer);
 
   std::vector<RebuildProgress> seen;
-  CNodeRebuild job(false);
-  job.m_pNodeList = &list;
-  job.SetProgress([&](const RebuildProgress& p) { seen.push_back(p); });
+  RebuildOptions watched;
+  watched.progress = [&](const RebuildProgress& p) { seen.push_back(p); };
+  CNodeRebuild job(list, std::move(watched));
   EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
   EXPECT_TRUE(job.Succeeded()) << list.GetError();
   EXPECT_EQ(PeerFiles(), cleanPeer);
@@ -270,10 +269,10 @@ TEST_F(NodeRebuildTest, SecondRunWaitsForTheLockAndUsesTheFirstRunsFiles) {
   auto holder = std::make_unique<CRebuildLock>();
   ASSERT_TRUE(holder->Acquire(ServerDir(), std::chrono::milliseconds(0)));
 
-  CNodeRebuild timedOut(false);
-  timedOut.m_pNodeList = &list;
-  timedOut.SetOnlyIfMissing(true);
-  timedOut.SetLockWait(std::chrono::milliseconds(100));
+  RebuildOptions brief;
+  brief.onlyIfMissing = true;
+  brief.lockWait = std::chrono::milliseconds(100);
+  CNodeRebuild timedOut(list, std::move(brief));
   EXPECT_EQ(timedOut.Run(), CNodeRebuild::kRunNotFinished);
   EXPECT_EQ(list.GetError(),
             "Another process is rebuilding the node database; its lock "
@@ -282,15 +281,15 @@ TEST_F(NodeRebuildTest, SecondRunWaitsForTheLockAndUsesTheFirstRunsFiles) {
   test::WriteNodeDatabase(ServerDir(), {MakeRecord("FIRST", "F1")});
   const std::vector<uint8_t> written = ReadFileBytes(Db());
   Agent("WINAGENT", "A0000001", "OTHER", "O1");
-  CNodeRebuild waiting(false);
-  waiting.m_pNodeList = &list;
-  waiting.SetOnlyIfMissing(true);
   bool sawWaiting = false;
-  waiting.SetProgress([&](const RebuildProgress& p) {
+  RebuildOptions patient;
+  patient.onlyIfMissing = true;
+  patient.progress = [&](const RebuildProgress& p) {
     // The first process finishes while this one waits.
     sawWaiting |= p.waiting;
     holder.reset();
-  });
+  };
+  CNodeRebuild waiting(list, std::move(patient));
   EXPECT_EQ(waiting.Run(), CNodeRebuild::kRunFinished);
   EXPECT_TRUE(waiting.Succeeded());
   EXPECT_TRUE(sawWaiting);
