@@ -24,51 +24,103 @@ constexpr ResultKind kNone = ResultKind::kNone;
 constexpr ResultKind kString = ResultKind::kString;
 constexpr ResultKind kLong = ResultKind::kLong;
 
-// LocalName and Client take 1 and 2 from their place at the head.
-constexpr DispatchMember kMembers[] = {
-    {"LocalName", DISPID_LocalName, MemberKind::kStringProperty, kString},
-    {"Client", DISPID_Client, MemberKind::kUnknownProperty, kNone},
-    {"GetCommandType", DISPID_GetCommandType, kMethod, kLong},
-    {"VerifyVersion", DISPID_VerifyVersion, kMethod, kNone},
-    {"Translate", DISPID_Translate, kMethod, kString},
-    {"GetTargetFiles", DISPID_GetTargetFiles, kMethod, kString},
-    {"GetBackupFiles", DISPID_GetBackupFiles, kMethod, kString},
-    {"GetUndoScript", DISPID_GetUndoScript, kMethod, kString},
-    {"IsWorkstationOnly", DISPID_IsWorkstationOnly, kMethod, kNone},
-    {"QueryUser", DISPID_QueryUser, kMethod, kNone},
-    {"MinimumDiskSpace", DISPID_MinimumDiskSpace, kMethod, kNone},
-    {"VerifyFileDateTime", DISPID_VerifyFileDateTime, kMethod, kNone},
-    {"GlobalVariablePrompt", DISPID_GlobalVariablePrompt, kMethod, kNone},
-    {"DiscoveryVariable", DISPID_DiscoveryVariable, kMethod, kNone},
-    {"FindDirectory", DISPID_FindDirectory, kMethod, kNone},
-    {"FindDrive", DISPID_FindDrive, kMethod, kNone},
-    {"GetFileInfo", DISPID_GetFileInfo, kMethod, kNone},
-    {"GetRegistryInfo", DISPID_GetRegistryInfo, kMethod, kNone},
-    {"IsDiskSpace", DISPID_IsDiskSpace, kMethod, kNone},
-    {"PromptUser", DISPID_PromptUser, kMethod, kNone},
-    {"GetDriveTypeString", DISPID_GetDriveTypeString, kMethod, kNone},
-    {"FindDriveWithDiskSpace", DISPID_FindDriveWithDiskSpace, kMethod, kNone},
-    {"LogInformation", DISPID_LogInformation, kMethod, kNone},
-    {"LogWarning", DISPID_LogWarning, kMethod, kNone},
-    {"LogError", DISPID_LogError, kMethod, kNone},
-};
-
 constexpr const char* kVersion = "1.00.00";
 // The wide buffer of a name lookup holds 32 characters with its terminator.
 constexpr size_t kMaxCommandNameLength = 31;
 
-// Members whose work is not available in this build end like the log
-// members: DISP_E_EXCEPTION without exception information.
-MemberOutcome NotAvailable() { return MemberOutcome::Status(com::DISP_E_EXCEPTION); }
-
-// A member that returns nothing: done, or its failure.
-MemberOutcome Completed(const MaybeFailure& failure) {
-  return failure ? ToOutcome(*failure) : MemberOutcome::Done();
+// A member whose work is not available: this component writes no log, so
+// the log members end with DISP_E_EXCEPTION and no exception information.
+MemberOutcome NotAvailable(com::MemberHandler&, const MemberCall&) {
+  return MemberOutcome::Status(com::DISP_E_EXCEPTION);
 }
+
+// A command of this component writes and backs up no files and needs no
+// undo script.
+MemberOutcome NoFiles(com::MemberHandler&, const MemberCall&) { return MemberOutcome::Text(""); }
 
 }  // namespace
 
-const com::DispatchTable& BatchEditDispatchTable() {
+MemberOutcome CBatchEdit::Completed(const MaybeFailure& failure) {
+  return failure ? ToOutcome(*failure) : MemberOutcome::Done();
+}
+
+template <MaybeFailure (CBatchEdit::*member)(const std::string&)>
+MemberOutcome CBatchEdit::Perform(com::MemberHandler& object, const MemberCall& call) {
+  return Completed((static_cast<CBatchEdit&>(object).*member)(call.text));
+}
+
+MemberOutcome CBatchEdit::LocalNameProperty(com::MemberHandler& object, const MemberCall& call) {
+  CBatchEdit& self = static_cast<CBatchEdit&>(object);
+  if (call.isPut) self.m_strLocalName = call.text;
+  return MemberOutcome::Text(self.m_strLocalName);
+}
+
+MemberOutcome CBatchEdit::ClientProperty(com::MemberHandler& object, const MemberCall& call) {
+  // The client is never handed back.
+  if (call.isPut) static_cast<CBatchEdit&>(object).SetClient(call.object);
+  return MemberOutcome::Done();
+}
+
+MemberOutcome CBatchEdit::GetCommandTypeMethod(com::MemberHandler& object,
+                                               const MemberCall& call) {
+  int32_t type = 0;
+  if (MaybeFailure f = static_cast<CBatchEdit&>(object).GetCommandType(call.text, type)) {
+    return ToOutcome(*f);
+  }
+  return MemberOutcome::Number(type);
+}
+
+MemberOutcome CBatchEdit::TranslateMethod(com::MemberHandler& object, const MemberCall& call) {
+  std::string translated;
+  if (MaybeFailure f = static_cast<CBatchEdit&>(object).Translate(call.text, translated)) {
+    return ToOutcome(*f);
+  }
+  return MemberOutcome::Text(std::move(translated));
+}
+
+MemberOutcome CBatchEdit::DiscoveryVariableMethod(com::MemberHandler& object,
+                                                  const MemberCall& call) {
+  return static_cast<CBatchEdit&>(object).DiscoveryVariable(call.text);
+}
+
+// LocalName and Client take 1 and 2 from their place at the head.
+const DispatchMember CBatchEdit::kMembers[] = {
+    {"LocalName", DISPID_LocalName, MemberKind::kStringProperty, kString, &LocalNameProperty},
+    {"Client", DISPID_Client, MemberKind::kUnknownProperty, kNone, &ClientProperty},
+    {"GetCommandType", DISPID_GetCommandType, kMethod, kLong, &GetCommandTypeMethod},
+    {"VerifyVersion", DISPID_VerifyVersion, kMethod, kNone, &Perform<&CBatchEdit::VerifyVersion>},
+    {"Translate", DISPID_Translate, kMethod, kString, &TranslateMethod},
+    {"GetTargetFiles", DISPID_GetTargetFiles, kMethod, kString, &NoFiles},
+    {"GetBackupFiles", DISPID_GetBackupFiles, kMethod, kString, &NoFiles},
+    {"GetUndoScript", DISPID_GetUndoScript, kMethod, kString, &NoFiles},
+    {"IsWorkstationOnly", DISPID_IsWorkstationOnly, kMethod, kNone,
+     &Perform<&CBatchEdit::IsWorkstationOnly>},
+    {"QueryUser", DISPID_QueryUser, kMethod, kNone, &Perform<&CBatchEdit::QueryUser>},
+    {"MinimumDiskSpace", DISPID_MinimumDiskSpace, kMethod, kNone,
+     &Perform<&CBatchEdit::MinimumDiskSpace>},
+    {"VerifyFileDateTime", DISPID_VerifyFileDateTime, kMethod, kNone,
+     &Perform<&CBatchEdit::VerifyFileDateTime>},
+    {"GlobalVariablePrompt", DISPID_GlobalVariablePrompt, kMethod, kNone,
+     &Perform<&CBatchEdit::GlobalVariablePrompt>},
+    {"DiscoveryVariable", DISPID_DiscoveryVariable, kMethod, kNone, &DiscoveryVariableMethod},
+    {"FindDirectory", DISPID_FindDirectory, kMethod, kNone, &Perform<&CBatchEdit::FindDirectory>},
+    // The same command as FindDriveWithDiskSpace.
+    {"FindDrive", DISPID_FindDrive, kMethod, kNone, &Perform<&CBatchEdit::FindDriveWithDiskSpace>},
+    {"GetFileInfo", DISPID_GetFileInfo, kMethod, kNone, &Perform<&CBatchEdit::GetFileInfo>},
+    {"GetRegistryInfo", DISPID_GetRegistryInfo, kMethod, kNone,
+     &Perform<&CBatchEdit::GetRegistryInfo>},
+    {"IsDiskSpace", DISPID_IsDiskSpace, kMethod, kNone, &Perform<&CBatchEdit::IsDiskSpace>},
+    {"PromptUser", DISPID_PromptUser, kMethod, kNone, &Perform<&CBatchEdit::PromptUser>},
+    {"GetDriveTypeString", DISPID_GetDriveTypeString, kMethod, kNone,
+     &Perform<&CBatchEdit::GetDriveTypeString>},
+    {"FindDriveWithDiskSpace", DISPID_FindDriveWithDiskSpace, kMethod, kNone,
+     &Perform<&CBatchEdit::FindDriveWithDiskSpace>},
+    {"LogInformation", DISPID_LogInformation, kMethod, kNone, &NotAvailable},
+    {"LogWarning", DISPID_LogWarning, kMethod, kNone, &NotAvailable},
+    {"LogError", DISPID_LogError, kMethod, kNone, &NotAvailable},
+};
+
+const com::DispatchTable& CBatchEdit::DispatchTable() {
   static const com::DispatchTable table{kMembers};
   return table;
 }
@@ -123,7 +175,7 @@ HRESULT CBatchEdit::GetTypeInfo(UINT, LCID, com::ITypeInfo** info) {
 
 HRESULT CBatchEdit::GetIDsOfNames(const GUID& iid, OLECHAR** names, UINT count, LCID,
                                   DISPID* ids) {
-  return BatchEditDispatchTable().GetIDsOfNames(iid, names, count, ids);
+  return DispatchTable().GetIDsOfNames(iid, names, count, ids);
 }
 
 HRESULT CBatchEdit::Invoke(DISPID id, const GUID& iid, LCID, WORD flags, DISPPARAMS* params,
@@ -131,7 +183,7 @@ HRESULT CBatchEdit::Invoke(DISPID id, const GUID& iid, LCID, WORD flags, DISPPAR
   if (!(iid == com::IID_NULL)) return com::DISP_E_UNKNOWNINTERFACE;
   // Keeps the object alive should a member drop the last outside reference.
   AddRef();
-  HRESULT hr = com::InvokeMember(BatchEditDispatchTable(), *this, id, flags, params, result,
+  HRESULT hr = com::InvokeMember(DispatchTable(), *this, id, flags, params, result,
                                  excepInfo, argErr);
   Release();
   return hr;
@@ -139,95 +191,6 @@ HRESULT CBatchEdit::Invoke(DISPID id, const GUID& iid, LCID, WORD flags, DISPPAR
 
 com::ExceptionOrigin CBatchEdit::Origin() {
   return {kAppName, HelpFilePath()};
-}
-
-MemberOutcome CBatchEdit::Call(const MemberCall& call) {
-  switch (call.member.id) {
-    case DISPID_LocalName:
-      if (call.isPut) m_strLocalName = call.text;
-      return MemberOutcome::Text(m_strLocalName);
-    case DISPID_Client:
-      // The client is never handed back.
-      if (call.isPut) SetClient(call.object);
-      return MemberOutcome::Done();
-    default:
-      return CallMethod(call.member.id, call.text);
-  }
-}
-
-MemberOutcome CBatchEdit::CallMethod(DISPID id, const std::string& argument) {
-  switch (id) {
-    case DISPID_VerifyVersion: {
-      if (MaybeFailure f = VerifyVersion(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_GetTargetFiles:
-    case DISPID_GetBackupFiles:
-    case DISPID_GetUndoScript:
-      // A command of this component writes and backs up no files and needs
-      // no undo script.
-      return MemberOutcome::Text("");
-    case DISPID_IsWorkstationOnly: {
-      if (MaybeFailure f = IsWorkstationOnly(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_GetCommandType: {
-      int32_t type = 0;
-      if (MaybeFailure f = GetCommandType(argument, type)) return ToOutcome(*f);
-      return MemberOutcome::Number(type);
-    }
-    case DISPID_Translate: {
-      std::string translated;
-      if (MaybeFailure f = Translate(argument, translated)) return ToOutcome(*f);
-      return MemberOutcome::Text(std::move(translated));
-    }
-    case DISPID_MinimumDiskSpace: {
-      if (MaybeFailure f = MinimumDiskSpace(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_VerifyFileDateTime: {
-      if (MaybeFailure f = VerifyFileDateTime(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_IsDiskSpace: {
-      if (MaybeFailure f = IsDiskSpace(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_QueryUser: {
-      if (MaybeFailure f = QueryUser(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_PromptUser: {
-      if (MaybeFailure f = PromptUser(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_GlobalVariablePrompt: {
-      if (MaybeFailure f = GlobalVariablePrompt(argument)) return ToOutcome(*f);
-      return MemberOutcome::Done();
-    }
-    case DISPID_LogInformation:
-    case DISPID_LogWarning:
-    case DISPID_LogError:
-      // This component writes no log.
-      return MemberOutcome::Status(com::DISP_E_EXCEPTION);
-    case DISPID_FindDrive:
-      // The same command as FindDriveWithDiskSpace.
-      return CallMethod(DISPID_FindDriveWithDiskSpace, argument);
-    case DISPID_FindDriveWithDiskSpace:
-      return Completed(FindDriveWithDiskSpace(argument));
-    case DISPID_FindDirectory:
-      return Completed(FindDirectory(argument));
-    case DISPID_GetDriveTypeString:
-      return Completed(GetDriveTypeString(argument));
-    case DISPID_GetFileInfo:
-      return Completed(GetFileInfo(argument));
-    case DISPID_GetRegistryInfo:
-      return Completed(GetRegistryInfo(argument));
-    case DISPID_DiscoveryVariable:
-      return DiscoveryVariable(argument);
-    default:
-      return NotAvailable();
-  }
 }
 
 void CBatchEdit::ReleaseClient() {

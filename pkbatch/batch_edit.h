@@ -59,13 +59,12 @@ enum BatchDispId : DISPID {
   DISPID_LogError = 1026,
 };
 
-// The member table in dispatch-map order.
-const platform::com::DispatchTable& BatchEditDispatchTable();
-
 class CBatchEdit final : public platform::com::IDispatch, private platform::com::MemberHandler {
  public:
   // A new object queried for `iid`; it holds one module lock while it lives.
   static HRESULT Create(const GUID& iid, void** out);
+  // The member table in dispatch-map order, each member with its work.
+  static const platform::com::DispatchTable& DispatchTable();
 
   HRESULT QueryInterface(const GUID& iid, void** out) override;
   ULONG AddRef() override;
@@ -113,9 +112,22 @@ class CBatchEdit final : public platform::com::IDispatch, private platform::com:
   CBatchEdit();
   ~CBatchEdit();
 
-  platform::com::MemberOutcome Call(const platform::com::MemberCall& call) override;
+  using MemberCall = platform::com::MemberCall;
+  using MemberOutcome = platform::com::MemberOutcome;
+  static const platform::com::DispatchMember kMembers[];
+  // A member that returns nothing: done, or its failure.
+  static MemberOutcome Completed(const MaybeFailure& failure);
+  // The table's work of the members: one of the text members above, or
+  // what a member does besides.
+  template <MaybeFailure (CBatchEdit::*member)(const std::string&)>
+  static MemberOutcome Perform(MemberHandler& object, const MemberCall& call);
+  static MemberOutcome LocalNameProperty(MemberHandler& object, const MemberCall& call);
+  static MemberOutcome ClientProperty(MemberHandler& object, const MemberCall& call);
+  static MemberOutcome GetCommandTypeMethod(MemberHandler& object, const MemberCall& call);
+  static MemberOutcome TranslateMethod(MemberHandler& object, const MemberCall& call);
+  static MemberOutcome DiscoveryVariableMethod(MemberHandler& object, const MemberCall& call);
+
   platform::com::ExceptionOrigin Origin() override;
-  platform::com::MemberOutcome CallMethod(DISPID id, const std::string& argument);
   void SetClient(platform::com::IUnknown* client);
   void ReleaseClient();
   // Splits a command-and-parameter text and resolves its command name.

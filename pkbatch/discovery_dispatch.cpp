@@ -13,15 +13,15 @@ namespace {
 // and drive types go by "GetDriveType", not by the member's name.
 constexpr struct {
   std::string_view name;
-  DISPID id;
+  MaybeFailure (CBatchEdit::*member)(const std::string&);
 } kSubCommands[] = {
-    {"FindDirectory", DISPID_FindDirectory},
-    {"FindDriveWithDiskSpace", DISPID_FindDriveWithDiskSpace},
-    {"GetFileInfo", DISPID_GetFileInfo},
-    {"GetRegistryInfo", DISPID_GetRegistryInfo},
-    {"IsDiskSpace", DISPID_IsDiskSpace},
-    {"PromptUser", DISPID_PromptUser},
-    {"GetDriveType", DISPID_GetDriveTypeString},
+    {"FindDirectory", &CBatchEdit::FindDirectory},
+    {"FindDriveWithDiskSpace", &CBatchEdit::FindDriveWithDiskSpace},
+    {"GetFileInfo", &CBatchEdit::GetFileInfo},
+    {"GetRegistryInfo", &CBatchEdit::GetRegistryInfo},
+    {"IsDiskSpace", &CBatchEdit::IsDiskSpace},
+    {"PromptUser", &CBatchEdit::PromptUser},
+    {"GetDriveType", &CBatchEdit::GetDriveTypeString},
 };
 
 }  // namespace
@@ -36,7 +36,7 @@ platform::com::MemberOutcome CBatchEdit::DiscoveryVariable(const std::string& pa
   for (const auto& entry : kSubCommands) {
     // The command runs in full, its own substitution included, and its
     // outcome is this call's.
-    if (entry.name == subCommand) return CallMethod(entry.id, rest);
+    if (entry.name == subCommand) return Completed((this->*entry.member)(rest));
   }
   return ToOutcome(FixedError(BATCH_E_SYNTAX));
 }

@@ -103,7 +103,7 @@ HRESULT InvokeChecked(const DispatchTable& table, MemberHandler& handler, DISPID
     }
   }
 
-  MemberOutcome outcome = handler.Call(call);
+  MemberOutcome outcome = member->function ? member->function(handler, call) : handler.Call(call);
   if (outcome.exception) {
     if (outcome.object != nullptr) outcome.object->Release();
     return FillException(handler, *outcome.exception, excepInfo);

@@ -20,11 +20,19 @@ namespace platform::com {
 enum class MemberKind { kMethod, kStringProperty, kUnknownProperty };
 enum class ResultKind { kNone, kString, kLong };
 
+class MemberHandler;
+struct MemberCall;
+struct MemberOutcome;
+// A member's work, called with the object whose table holds the member.
+using MemberFunction = MemberOutcome (*)(MemberHandler& object, const MemberCall& call);
+
 struct DispatchMember {
   const char* name;
   DISPID id;
   MemberKind kind;
   ResultKind result;  // methods only
+  // Null: the object's Call does the member's work.
+  MemberFunction function = nullptr;
 };
 
 struct AutomationException {
@@ -84,7 +92,11 @@ class DispatchTable {
 
 class MemberHandler {
  public:
-  virtual MemberOutcome Call(const MemberCall& call) = 0;
+  // The work of a member whose table entry names no function.
+  virtual MemberOutcome Call(const MemberCall& call) {
+    (void)call;
+    return MemberOutcome::Status(DISP_E_MEMBERNOTFOUND);
+  }
   virtual ExceptionOrigin Origin() = 0;
 
  protected:

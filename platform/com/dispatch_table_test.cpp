@@ -7,12 +7,17 @@
 namespace platform::com {
 namespace {
 
+MemberOutcome Echo(MemberHandler&, const MemberCall& call) {
+  return MemberOutcome::Text("<" + call.text + ">");
+}
+
+// Echo does its work through its table entry; the others through Call.
 constexpr DispatchMember kMembers[] = {
-    {"Name", 1, MemberKind::kStringProperty, ResultKind::kString},
-    {"Peer", 2, MemberKind::kUnknownProperty, ResultKind::kNone},
-    {"Echo", 10, MemberKind::kMethod, ResultKind::kString},
-    {"Length", 11, MemberKind::kMethod, ResultKind::kLong},
-    {"Fail", 12, MemberKind::kMethod, ResultKind::kNone},
+    {"Name", 1, MemberKind::kStringProperty, ResultKind::kString, nullptr},
+    {"Peer", 2, MemberKind::kUnknownProperty, ResultKind::kNone, nullptr},
+    {"Echo", 10, MemberKind::kMethod, ResultKind::kString, &Echo},
+    {"Length", 11, MemberKind::kMethod, ResultKind::kLong, nullptr},
+    {"Fail", 12, MemberKind::kMethod, ResultKind::kNone, nullptr},
 };
 
 class Handler : public MemberHandler {
@@ -24,7 +29,6 @@ class Handler : public MemberHandler {
         if (call.isPut) name = call.text;
         return MemberOutcome::Text(name);
       case 2: return MemberOutcome::Done();
-      case 10: return MemberOutcome::Text("<" + call.text + ">");
       case 11: return MemberOutcome::Number(static_cast<LONG>(call.text.size()));
       default:
         if (call.text == "bare") return MemberOutcome::Status(S_FALSE);
