@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/text_lines.h"
 #include "suite/host/batch_object.h"
 #include "suite/host/script_file.h"
 #include "suite/host/script_host.h"
@@ -95,14 +96,10 @@ bool ReadVariablesFile(const std::string& path, ScriptArguments& parsed, std::os
     return false;
   }
   size_t number = 0;
-  size_t start = 0;
-  while (start < content->size()) {
-    size_t end = content->find('\n', start);
-    if (end == std::string::npos) end = content->size();
-    std::string line = content->substr(start, end - start);
-    start = end + 1;
+  platform::TextLine textLine;
+  for (size_t pos = 0; platform::NextLine(*content, pos, textLine);) {
+    const std::string line(textLine.text);
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == ';') continue;
     if (!AddVariable(line.substr(first), path + " line " + std::to_string(number), parsed, err,

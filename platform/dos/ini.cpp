@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/text.h"
+#include "platform/text_lines.h"
 
 namespace platform::ini {
 namespace {
@@ -12,8 +13,9 @@ enum class LineKind { kOther, kSection, kKey };
 
 // One line of the file: where it lies in the content and what it says.
 struct Line {
-  size_t begin = 0;  // first byte of the line
-  size_t next = 0;   // first byte of the following line (after the line end)
+  size_t begin = 0;       // first byte of the line
+  size_t next = 0;        // first byte of the following line (after the line end)
+  std::string_view text;  // the whole line without its line end
   LineKind kind = LineKind::kOther;
   std::string_view name;   // section or key name, trimmed
   std::string_view value;  // key value, trimmed and unquoted
@@ -53,14 +55,12 @@ size_t BodyStart(std::string_view content) {
   return content.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
 }
 
-Line ClassifyLine(std::string_view content, size_t begin) {
+Line ClassifyLine(const TextLine& textLine) {
   Line line;
-  line.begin = begin;
-  size_t end = content.find('\n', begin);
-  line.next = end == std::string_view::npos ? content.size() : end + 1;
-  if (end == std::string_view::npos) end = content.size();
-  std::string_view text = content.substr(begin, end - begin);
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  line.begin = textLine.begin;
+  line.next = textLine.next;
+  line.text = textLine.text;
+  std::string_view text = textLine.text;
   // A NUL byte ends what the line says: names and values are C strings.
   const size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
@@ -87,9 +87,9 @@ Line ClassifyLine(std::string_view content, size_t begin) {
 // Lines are taken one at a time so that memory stays proportional to what
 // is returned, whatever the file holds.
 bool ReadLine(std::string_view content, size_t& pos, Line& line) {
-  if (pos >= content.size()) return false;
-  line = ClassifyLine(content, pos);
-  pos = line.next;
+  TextLine textLine;
+  if (!NextLine(content, pos, textLine)) return false;
+  line = ClassifyLine(textLine);
   return true;
 }
 
@@ -325,7 +325,7 @@ std::string WriteString(std::string_view content, const char* section, const cha
   const std::string_view valueText = OneLine(value);
   if (!haveSection) {
     std::string out(content);
-    if (!out.empty() && out.back() != '\n') out.append(eol);
+    EndLastLine(out, eol);
     out.append("[").append(sectionName).append("]").append(eol);
     out.append(keyName).append("=").append(valueText).append(eol);
     return out;
@@ -335,24 +335,17 @@ std::string WriteString(std::string_view content, const char* section, const cha
     std::string out(content.substr(0, line.begin));
     out.append(line.name).append("=").append(valueText);
     // Keep the line's own ending (none on a last line without one).
-    size_t bodyEnd = line.next;
-    if (bodyEnd > line.begin && content[bodyEnd - 1] == '\n') {
-      --bodyEnd;
-      if (bodyEnd > line.begin && content[bodyEnd - 1] == '\r') --bodyEnd;
-    }
-    out.append(content.substr(bodyEnd));
+    out.append(content.substr(line.begin + line.text.size()));
     return out;
   }
 
   // A new key goes after the section's last non-blank line.
   size_t insertAt = range.body;
   for (size_t pos = range.body; pos < range.end && ReadLine(content, pos, line);) {
-    std::string_view text = LineText(content, line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    if (!Trim(text).empty()) insertAt = line.next;
+    if (!Trim(line.text).empty()) insertAt = line.next;
   }
   std::string out(content.substr(0, insertAt));
-  if (!out.empty() && out.back() != '\n') out.append(eol);
+  EndLastLine(out, eol);
   out.append(keyName).append("=").append(valueText).append(eol);
   out.append(content.substr(insertAt));
   return out;

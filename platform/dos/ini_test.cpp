@@ -348,6 +348,13 @@ TEST(IniWriteString, EditsInPlace) {
       {"add key to last section without newline", "[S]\nA=1", "S", "B", "2", "[S]\nA=1\nB=2\n"},
       {"add section", "[S]\r\nA=1\r\n", "T", "K", "v", "[S]\r\nA=1\r\n[T]\r\nK=v\r\n"},
       {"add to empty file", "", "S", "K", "v", "[S]\r\nK=v\r\n"},
+      // A carriage return that ends the file ends its last line, for the
+      // reader as for the writer.
+      {"add key after a header ended by a lone CR", "[Fuzz\r", "Fuzz", "Key", "value",
+       "[Fuzz\r\nKey=value\r\n"},
+      {"add section after a line ended by a lone CR", "[S]\nA=1\r", "T", "K", "v",
+       "[S]\nA=1\n[T]\nK=v\n"},
+      {"replace keeps a lone CR ending", "[S]\nA=1\r", "S", "A", "2", "[S]\nA=2\r"},
       {"LF file stays LF", "[S]\nA=1\n", "T", "K", "v", "[S]\nA=1\n[T]\nK=v\n"},
       {"delete key", "[S]\r\nA=1\r\nB=2\r\n", "S", "a", nullptr, "[S]\r\nB=2\r\n"},
       {"delete missing key", "[S]\r\nA=1\r\n", "S", "Z", nullptr, "[S]\r\nA=1\r\n"},
@@ -377,6 +384,18 @@ TEST(IniWriteString, WrittenValuesReadBack) {
   content = WriteString(content, "Palimar", nullptr, nullptr);
   EXPECT_EQ(Get(content, "Palimar", "Count", "gone"), "gone");
   EXPECT_EQ(Get(content, "Other", "X", ""), "y");
+}
+
+// Whatever a file's last line ends with, a value written reads back.
+TEST(IniWriteString, WrittenValuesReadBackAfterAnyLastLine) {
+  const char* const files[] = {
+      "[Fuzz\r", "[Fuzz", "[Fuzz]\r", "[Fuzz]\r\r", "[S]\nA=1\r", "x\r", "\r", "[Fuzz\n\r",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(testing::PrintToString(std::string(file)));
+    const std::string written = WriteString(file, "Fuzz", "Key", "value");
+    EXPECT_EQ(Get(written, "Fuzz", "Key", "none"), "value") << testing::PrintToString(written);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/text.h"
+#include "platform/text_lines.h"
 
 namespace platform {
 namespace {
@@ -51,12 +52,9 @@ bool IsPathPrefix(const std::string& prefix, const std::string& path) {
 
 std::vector<MountEntry> ParseMounts(std::string_view text) {
   std::vector<MountEntry> mounts;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+  TextLine textLine;
+  for (size_t pos = 0; NextLine(text, pos, textLine);) {
+    const std::string_view line = textLine.text;
     std::string_view fields[3];
     size_t count = 0;
     size_t i = 0;

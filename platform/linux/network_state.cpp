@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/linux/errno_error.h"
+#include "platform/text_lines.h"
 
 namespace platform {
 namespace {
@@ -171,15 +172,10 @@ OverlayCache& Overlay() { return g_overlay; }
 
 std::vector<NetConnection> ParseConnections(std::string_view text) {
   std::vector<NetConnection> connections;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
+  TextLine line;
+  for (size_t pos = 0; NextLine(text, pos, line);) {
     NetConnection connection;
-    if (ParseLine(text.substr(pos, end - pos), connection)) {
-      connections.push_back(std::move(connection));
-    }
-    pos = end + 1;
+    if (ParseLine(line.text, connection)) connections.push_back(std::move(connection));
   }
   return connections;
 }

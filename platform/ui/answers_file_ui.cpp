@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "platform/text_lines.h"
 #include "platform/ui/user_interface.h"
 
 namespace platform::ui {
@@ -41,11 +42,9 @@ class AnswersFileInterface final : public UserInterface {
       Complain("the answers file is larger than 1 MiB; no answers taken from it");
       return;
     }
-    std::string_view rest = content;
-    while (!rest.empty()) {
-      size_t end = rest.find('\n');
-      std::string_view line = Trimmed(rest.substr(0, end));
-      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    TextLine textLine;
+    for (size_t pos = 0; NextLine(content, pos, textLine);) {
+      const std::string_view line = Trimmed(textLine.text);
       if (line.empty() || line.front() == '#') continue;
       answers_.emplace_back(line);
     }

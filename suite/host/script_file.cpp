@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/text_lines.h"
+
 namespace suite_host {
 namespace {
 
@@ -64,11 +66,9 @@ void ParseCommand(ScriptLine& line) {
 std::vector<ScriptLine> ParseScript(std::string_view content) {
   std::vector<ScriptLine> lines;
   size_t number = 0;
-  while (!content.empty()) {
-    const size_t end = content.find('\n');
-    std::string_view text = content.substr(0, end);
-    content = end == std::string_view::npos ? std::string_view() : content.substr(end + 1);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  platform::TextLine textLine;
+  for (size_t pos = 0; platform::NextLine(content, pos, textLine);) {
+    const std::string_view text = textLine.text;
     ScriptLine& line = lines.emplace_back();
     line.number = ++number;
     if (text.size() > kMaxScriptLine) {
