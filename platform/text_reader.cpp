@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -42,12 +43,10 @@ void TextReader::DecodeUtf16(const char* bytes, size_t count) {
   const auto& table = AnsiOfUnit();
   size_t i = 0;
   while (i + 2 <= count) {
-    const uint16_t unit = static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                static_cast<unsigned char>(bytes[i + 1]) << 8);
+    const uint16_t unit = LoadLe16(bytes + i);
     if (IsHighSurrogate(unit)) {
       if (i + 4 > count) break;  // its partner is in the next read
-      const uint16_t next = static_cast<uint16_t>(static_cast<unsigned char>(bytes[i + 2]) |
-                                                  static_cast<unsigned char>(bytes[i + 3]) << 8);
+      const uint16_t next = LoadLe16(bytes + i + 2);
       // A pair is one character, which no ANSI form has.
       buffer_[end_++] = '?';
       i += IsLowSurrogate(next) ? 4 : 2;

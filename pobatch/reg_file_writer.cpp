@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace pobatch {
@@ -123,10 +124,8 @@ bool FormatRegValue(const std::string& name, uint32_t type, const std::string& d
   if (type == platform::kRegSz && QuotableText(data)) {
     lines = prefix + Quoted(data.substr(0, data.size() - 1));
   } else if (type == platform::kRegDword && data.size() == 4) {
-    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
     char digits[16];
-    std::snprintf(digits, sizeof digits, "dword:%08x",
-                  b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+    std::snprintf(digits, sizeof digits, "dword:%08x", platform::LoadLe32(data.data()));
     lines = prefix + digits;
   } else if (type == platform::kRegBinary) {
     lines = HexList(prefix + "hex:", data);

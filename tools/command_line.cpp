@@ -47,4 +47,17 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
   return parsed;
 }
 
+std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
+                                              std::initializer_list<KnownOption> known,
+                                              std::string_view command, const Operands& operands,
+                                              std::ostream& err) {
+  std::optional<CommandLine> parsed = Parse(args, known, command, err);
+  if (parsed && (parsed->operands_.size() < operands.min ||
+                 parsed->operands_.size() > operands.max)) {
+    err << "usage: " << command << " " << operands.synopsis << "\n";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
 }  // namespace palimar_tool

@@ -19,6 +19,14 @@ struct KnownOption {
   bool takesValue = false;
 };
 
+// The operands a command takes: how many, and the synopsis its usage line
+// shows when the count is wrong.
+struct Operands {
+  size_t min = 0;
+  size_t max = 0;
+  std::string_view synopsis;
+};
+
 class CommandLine {
  public:
   struct Option {
@@ -42,6 +50,12 @@ class CommandLine {
   static std::optional<CommandLine> Parse(const std::vector<std::string>& args,
                                           std::initializer_list<KnownOption> known,
                                           std::string_view command, std::ostream& err);
+  // The same, and a count of operands outside `operands` is a usage error
+  // too, written as "usage: `command` SYNOPSIS".
+  static std::optional<CommandLine> Parse(const std::vector<std::string>& args,
+                                          std::initializer_list<KnownOption> known,
+                                          std::string_view command, const Operands& operands,
+                                          std::ostream& err);
 
  private:
   std::vector<Option> options_;

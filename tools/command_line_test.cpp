@@ -74,5 +74,30 @@ TEST(CommandLineTest, UsageErrorsNameTheCommandAndTheArgument) {
   }
 }
 
+TEST(CommandLineTest, AWrongNumberOfOperandsPrintsTheUsage) {
+  const struct {
+    std::vector<std::string> args;
+    bool accepted;
+  } kCases[] = {
+      {{}, false},
+      {{"A"}, true},
+      {{"--json", "A", "B"}, true},
+      {{"A", "B", "C"}, false},
+      // An option's value is not an operand.
+      {{"--var", "X=1"}, false},
+  };
+  for (const auto& c : kCases) {
+    std::ostringstream err;
+    const auto parsed = CommandLine::Parse(c.args, {{"--json"}, {"--var", true}}, "palimar test",
+                                           {1, 2, "[--json] A [B]"}, err);
+    EXPECT_EQ(parsed.has_value(), c.accepted) << testing::PrintToString(c.args);
+    EXPECT_EQ(err.str(), c.accepted ? "" : "usage: palimar test [--json] A [B]\n");
+  }
+  // An option error is reported as such, whatever the operands.
+  std::ostringstream err;
+  EXPECT_FALSE(CommandLine::Parse({"--xml"}, {}, "palimar test", {1, 1, "A"}, err).has_value());
+  EXPECT_EQ(err.str(), "palimar test: unknown option '--xml'\n");
+}
+
 }  // namespace
 }  // namespace palimar_tool

@@ -190,16 +190,12 @@ int RunRegister(const std::vector<std::string>& args, std::ostream& out, std::os
 }
 
 int RunMachineInit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto line =
-      CommandLine::Parse(args, {{"--force"}, {"--from", true}}, "palimar machine init", err);
+  const auto line = CommandLine::Parse(args, {{"--force"}, {"--from", true}},
+                                       "palimar machine init", {0, 1, kMachineInitSynopsis}, err);
   if (!line) return kExitUsage;
   const std::vector<std::string>& positional = line->operands();
   const bool force = line->Has("--force");
   const std::string from = line->Value("--from") ? *line->Value("--from") : "";
-  if (positional.size() > 1) {
-    err << "usage: palimar machine init " << kMachineInitSynopsis << "\n";
-    return kExitUsage;
-  }
   std::string dir;
   if (!positional.empty()) {
     dir = positional[0];

@@ -124,14 +124,11 @@ JsonDocument ReportJson(const NodeDbCheckReport& r) {
 }  // namespace
 
 int RunNodedbCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto line = CommandLine::Parse(args, {{"--json"}}, "palimar nodedb check", err);
+  const auto line = CommandLine::Parse(args, {{"--json"}}, "palimar nodedb check",
+                                       {1, 1, kNodedbCheckSynopsis}, err);
   if (!line) return kExitUsage;
   const bool asJson = line->Has("--json");
   const std::vector<std::string>& positional = line->operands();
-  if (positional.size() != 1) {
-    err << "usage: palimar nodedb check " << kNodedbCheckSynopsis << "\n";
-    return kExitUsage;
-  }
   std::string error;
   const auto serverDir = DirectoryArgument(positional[0], error);
   if (!serverDir) {

@@ -122,24 +122,22 @@ std::string ErrorText(const drbat32::NodeList& list) {
   return platform::AnsiToUtf8(text);
 }
 
-// The operands and --json; nullopt after reporting a wrong option.
+// The operands and --json; nullopt after reporting a wrong option or
+// operand count.
 std::optional<CommandLine> ParseArguments(const char* command,
                                           const std::vector<std::string>& args,
-                                          std::ostream& err) {
-  return CommandLine::Parse(args, {{"--json"}}, std::string("palimar nodedb ") + command, err);
+                                          const Operands& operands, std::ostream& err) {
+  return CommandLine::Parse(args, {{"--json"}}, std::string("palimar nodedb ") + command, operands,
+                            err);
 }
 
 }  // namespace
 
 int RunNodedbFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto line = ParseArguments("find", args, err);
+  const auto line = ParseArguments("find", args, {2, 2, kNodedbFindSynopsis}, err);
   if (!line) return kExitUsage;
   const std::vector<std::string>& positional = line->operands();
   const bool asJson = line->Has("--json");
-  if (positional.size() != 2) {
-    err << "usage: palimar nodedb find " << kNodedbFindSynopsis << "\n";
-    return kExitUsage;
-  }
   std::string error;
   const auto serverDir = DirectoryArgument(positional[0], error);
   if (!serverDir) {
@@ -171,14 +169,10 @@ int RunNodedbFind(const std::vector<std::string>& args, std::ostream& out, std::
 }
 
 int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto line = ParseArguments("list", args, err);
+  const auto line = ParseArguments("list", args, {1, 1, kNodedbListSynopsis}, err);
   if (!line) return kExitUsage;
   const std::vector<std::string>& positional = line->operands();
   const bool asJson = line->Has("--json");
-  if (positional.size() != 1) {
-    err << "usage: palimar nodedb list " << kNodedbListSynopsis << "\n";
-    return kExitUsage;
-  }
   std::string error;
   const auto serverDir = DirectoryArgument(positional[0], error);
   if (!serverDir) {

@@ -119,16 +119,13 @@ bool ParseCount(const std::string& text, uint32_t& value) {
 }  // namespace
 
 int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto line =
-      CommandLine::Parse(args, {{"--json"}, {"--indexes-only"}}, "palimar nodedb rebuild", err);
+  const auto line = CommandLine::Parse(args, {{"--json"}, {"--indexes-only"}},
+                                       "palimar nodedb rebuild", {1, 1, kNodedbRebuildSynopsis},
+                                       err);
   if (!line) return kExitUsage;
   const bool asJson = line->Has("--json");
   const bool indexesOnly = line->Has("--indexes-only");
   const std::vector<std::string>& positional = line->operands();
-  if (positional.size() != 1) {
-    err << "usage: palimar nodedb rebuild " << kNodedbRebuildSynopsis << "\n";
-    return kExitUsage;
-  }
   std::string error;
   const auto serverDir = DirectoryArgument(positional[0], error);
   if (!serverDir) {
@@ -195,7 +192,8 @@ int RunNodedbMakeTree(const std::vector<std::string>& args, std::ostream& out, s
                                         {"--peer-list", true},
                                         {"--seed", true},
                                         {"--json"}},
-                                       "palimar nodedb make-tree", err);
+                                       "palimar nodedb make-tree",
+                                       {1, 1, kNodedbMakeTreeSynopsis}, err);
   if (!line) return kExitUsage;
   for (const auto& [name, value] : line->options()) {
     uint32_t* target = name == "--agents"         ? &shape.agents
@@ -210,7 +208,7 @@ int RunNodedbMakeTree(const std::vector<std::string>& args, std::ostream& out, s
   }
   const bool asJson = line->Has("--json");
   const std::vector<std::string>& positional = line->operands();
-  if (positional.size() != 1 || IsWindowsFormPath(positional[0])) {
+  if (IsWindowsFormPath(positional[0])) {
     err << "usage: palimar nodedb make-tree " << kNodedbMakeTreeSynopsis
         << " (DIR is a Linux directory)\n";
     return kExitUsage;

@@ -118,14 +118,10 @@ const char* const kSampleFiles[] = {kNodeDbFileName, kNetIndexFileName, kNameInd
 
 template <size_t N>
 bool PutText(char (&field)[N], const char* text, std::string& error) {
-  const size_t length = std::strlen(text);
-  if (length >= N) {
-    error = "the sample text '" + platform::AnsiToUtf8(text) + "' does not fit its " +
-            std::to_string(N) + "-byte field";
-    return false;
-  }
-  std::memcpy(field, text, length + 1);
-  return true;
+  if (SetFieldText(field, text)) return true;
+  error = "the sample text '" + platform::AnsiToUtf8(text) + "' does not fit its " +
+          std::to_string(N) + "-byte field";
+  return false;
 }
 
 bool MakeRecord(const SampleNode& node, NodeRecord& record, std::string& error) {
@@ -196,14 +192,11 @@ bool WriteSample(const std::string& serverDir, std::string& error) {
 
 int RunNodedbMakeSample(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err) {
-  const auto line = CommandLine::Parse(args, {{"--force"}}, "palimar nodedb make-sample", err);
+  const auto line = CommandLine::Parse(args, {{"--force"}}, "palimar nodedb make-sample",
+                                       {1, 1, kNodedbMakeSampleSynopsis}, err);
   if (!line) return kExitUsage;
   const bool force = line->Has("--force");
   const std::vector<std::string>& positional = line->operands();
-  if (positional.size() != 1) {
-    err << "usage: palimar nodedb make-sample " << kNodedbMakeSampleSynopsis << "\n";
-    return kExitUsage;
-  }
   if (!positional[0].empty() && !IsWindowsFormPath(positional[0])) {
     std::error_code ec;
     std::filesystem::create_directories(positional[0], ec);

@@ -74,14 +74,12 @@ std::optional<PathArguments> ParseArguments(const std::vector<std::string>& args
                                             const char* command, const char* synopsis,
                                             bool allowNoConnect, std::ostream& err) {
   const std::string who = std::string("palimar path ") + command;
+  const Operands path{1, 1, synopsis};
   const auto line =
-      allowNoConnect ? CommandLine::Parse(args, {{"--computer", true}, {"--no-connect"}}, who, err)
-                     : CommandLine::Parse(args, {{"--computer", true}}, who, err);
+      allowNoConnect
+          ? CommandLine::Parse(args, {{"--computer", true}, {"--no-connect"}}, who, path, err)
+          : CommandLine::Parse(args, {{"--computer", true}}, who, path, err);
   if (!line) return std::nullopt;
-  if (line->operands().size() != 1) {
-    err << "usage: " << who << " " << synopsis << "\n";
-    return std::nullopt;
-  }
   PathArguments parsed;
   if (const std::string* computer = line->Value("--computer")) {
     parsed.computer = platform::Utf8ToAnsi(*computer);

@@ -11,11 +11,11 @@
 #include "platform/env.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "platform/text_lines.h"
 #include "suite/host/batch_object.h"
 #include "suite/host/script_file.h"
 #include "suite/host/script_host.h"
 #include "suite/host/script_runner.h"
+#include "suite/host/variables_file.h"
 #include "tools/command_line.h"
 #include "tools/json_output.h"
 
@@ -71,66 +71,32 @@ constexpr int kUsage = suite_host::kScriptBadInput;
 struct ScriptArguments {
   std::string file;
   bool json = false;
-  std::vector<std::pair<std::string, std::string>> variables;  // ANSI
+  suite_host::VariableDefinitions variables;
 };
-
-bool AddVariable(const std::string& ansi, const std::string& where, ScriptArguments& parsed,
-                 std::ostream& err, const char* command) {
-  const size_t equals = ansi.find('=');
-  if (equals == std::string::npos || equals == 0) {
-    err << "palimar script " << command << ": " << where << ": '" << platform::AnsiToUtf8(ansi)
-        << "' is not NAME=VALUE\n";
-    return false;
-  }
-  parsed.variables.emplace_back(ansi.substr(0, equals), ansi.substr(equals + 1));
-  return true;
-}
-
-// The NAME=VALUE lines of a variables file (Windows-1252, CR LF or LF).
-bool ReadVariablesFile(const std::string& path, ScriptArguments& parsed, std::ostream& err,
-                       const char* command) {
-  std::string error;
-  const auto content = suite_host::ReadScriptFile(path, error);
-  if (!content) {
-    err << "palimar script " << command << ": " << error << "\n";
-    return false;
-  }
-  size_t number = 0;
-  platform::TextLine textLine;
-  for (size_t pos = 0; platform::NextLine(*content, pos, textLine);) {
-    const std::string line(textLine.text);
-    ++number;
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == ';') continue;
-    if (!AddVariable(line.substr(first), path + " line " + std::to_string(number), parsed, err,
-                     command)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args, bool allowJson,
                                               const char* command, const char* synopsis,
                                               std::ostream& err) {
   const std::string who = std::string("palimar script ") + command;
+  const Operands script{1, 1, synopsis};
   const auto line =
-      allowJson
-          ? CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who, err)
-          : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, err);
+      allowJson ? CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who,
+                                     script, err)
+                : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, script, err);
   if (!line) return std::nullopt;
   ScriptArguments parsed;
   // In the order given, so that a later definition of a name wins.
   for (const auto& [name, value] : line->options()) {
-    if (name == "--var" &&
-        !AddVariable(platform::Utf8ToAnsi(value), "--var", parsed, err, command)) {
+    const std::string ansi = platform::Utf8ToAnsi(value);
+    if (name == "--var" && !suite_host::AddVariableDefinition(ansi, parsed.variables)) {
+      err << who << ": --var: '" << platform::AnsiToUtf8(ansi) << "' is not NAME=VALUE\n";
       return std::nullopt;
     }
-    if (name == "--vars" && !ReadVariablesFile(value, parsed, err, command)) return std::nullopt;
-  }
-  if (line->operands().size() != 1) {
-    err << "usage: " << who << " " << synopsis << "\n";
-    return std::nullopt;
+    std::string error;
+    if (name == "--vars" && !suite_host::ReadVariablesFile(value, parsed.variables, error)) {
+      err << who << ": " << error << "\n";
+      return std::nullopt;
+    }
   }
   parsed.json = line->Has("--json");
   parsed.file = line->operands()[0];

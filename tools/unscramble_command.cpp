@@ -27,12 +27,9 @@ const char kUnscrambleHelp[] =
     "Exit status: 0 printed, 2 wrong arguments.\n";
 
 int RunUnscramble(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto line = CommandLine::Parse(args, {{"--key", true}}, "palimar unscramble", err);
+  const auto line = CommandLine::Parse(args, {{"--key", true}}, "palimar unscramble",
+                                       {1, 1, kUnscrambleSynopsis}, err);
   if (!line) return kExitUsage;
-  if (line->operands().size() != 1) {
-    err << "usage: palimar unscramble " << kUnscrambleSynopsis << "\n";
-    return kExitUsage;
-  }
   const std::string* key = line->Value("--key");
 
   std::vector<std::string> problems;

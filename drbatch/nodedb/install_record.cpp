@@ -18,16 +18,6 @@ using platform::EqualsNoCase1252;
 
 enum class Section { kNone, kControl, kVariables };
 
-// Copies `value` into a fixed field of `size` bytes, cut to fit. Returns
-// false when it had to be cut.
-template <size_t N>
-bool CopyField(char (&field)[N], const std::string& value) {
-  std::memset(field, 0, N);
-  size_t length = value.size() < N - 1 ? value.size() : N - 1;
-  std::memcpy(field, value.data(), length);
-  return length == value.size();
-}
-
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
@@ -43,23 +33,23 @@ void ApplyKey(const std::string& key, const std::string& value, Section section,
               const std::string& settingsPath, NodeRecord& record, Parse& parse) {
   if (section == Section::kVariables) {
     if (agent && EqualsNoCase1252(key, "MeterDir")) {
-      parse.installDirCut = !CopyField(record.szInstallDir, value);
+      parse.installDirCut = !SetFieldText(record.szInstallDir, value);
       parse.found |= kFoundInstallDir;
     }
     return;
   }
   if (EqualsNoCase1252(key, "NodeName")) {
-    CopyField(record.szNodeName, value);
+    SetFieldText(record.szNodeName, value);
     parse.found |= kFoundNodeName;
   } else if (EqualsNoCase1252(key, "NetworkName")) {
-    CopyField(record.szNetworkName, value);
+    SetFieldText(record.szNetworkName, value);
     parse.found |= kFoundNetworkName;
   } else if (agent) {
     if (EqualsNoCase1252(key, "InstallDir")) {
-      parse.installDirCut = !CopyField(record.szInstallDir, value);
+      parse.installDirCut = !SetFieldText(record.szInstallDir, value);
       parse.found |= kFoundInstallDir;
     } else if (EqualsNoCase1252(key, "InstallName")) {
-      parse.serverCut = !CopyField(record.szServer, value);
+      parse.serverCut = !SetFieldText(record.szServer, value);
       parse.found |= kFoundInstallName;
     } else if (EqualsNoCase1252(key, "AgentType")) {
       record.dwNodeFlags |= AgentTypeFlags(value);
@@ -75,15 +65,15 @@ void ApplyKey(const std::string& key, const std::string& value, Section section,
     }
   } else {
     if (EqualsNoCase1252(key, "ServerName")) {
-      parse.serverCut = !CopyField(record.szServer, value);
+      parse.serverCut = !SetFieldText(record.szServer, value);
       parse.found |= kFoundServerName;
       record.dwNodeFlags |= kNodeServer;
     } else if (EqualsNoCase1252(key, "UserName")) {
-      CopyField(record.server.szUserName, value);
+      SetFieldText(record.server.szUserName, value);
       parse.found |= kFoundUserName;
       record.dwNodeFlags |= kNodeServer;
     } else if (EqualsNoCase1252(key, "Password")) {
-      CopyField(record.server.szPassword, value);
+      SetFieldText(record.server.szPassword, value);
       parse.found |= kFoundPassword;
       record.dwNodeFlags |= kNodeServer;
     } else if (EqualsNoCase1252(key, "NoPassword")) {
@@ -99,7 +89,7 @@ void ApplyKey(const std::string& key, const std::string& value, Section section,
       parse.found |= kFoundServerType;
       record.dwNodeFlags |= kNodeServer;
     } else if (EqualsNoCase1252(key, "NodeDir")) {
-      parse.serverCut = !CopyField(record.szServer, value);
+      parse.serverCut = !SetFieldText(record.szServer, value);
       parse.found |= kFoundNodeDir;
       record.dwNodeFlags = kNodeDirectory;
     }
@@ -196,7 +186,7 @@ bool ReadInstallRecord(const std::string& directory, const std::string& subdirec
   nodePath += subdirectory;
   // A node directory cut to the path buffer would name another place.
   if (nodePath.size() >= platform::kMaxPath) return false;
-  CopyField(record.szNodeDir, nodePath);
+  SetFieldText(record.szNodeDir, nodePath);
   MakeNetworkPath(record.szNodeDir, "");
 
   std::string settingsPath = nodePath + "\\" + (agent ? kAgentSettingsFile : kServerSettingsFile);
@@ -276,8 +266,8 @@ void FixAgentRecord(NodeRecord& record, const std::string& computer, const std::
   if (installName.empty() && installDir.size() < sizeof record.szServer) installName = installDir;
   if (installDir.empty()) installDir = kTextUnknown;
   if (installName.empty()) installName = kTextUndefined;
-  CopyField(record.szInstallDir, installDir);
-  CopyField(record.szServer, installName);
+  SetFieldText(record.szInstallDir, installDir);
+  SetFieldText(record.szServer, installName);
 }
 
 }  // namespace drbatch

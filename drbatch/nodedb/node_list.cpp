@@ -44,21 +44,6 @@ std::string ModuleDirectory() {
   return platform::ToUpper1252(path);
 }
 
-// The text of a fixed field: up to its first NUL, never past its end (a
-// damaged record may fill the field).
-template <size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-  return std::string_view(field, strnlen(field, N));
-}
-
-template <size_t N, size_t M>
-void CopyFieldText(char (&to)[N], const char (&from)[M]) {
-  const std::string_view text = FieldText(from);
-  const size_t length = std::min(text.size(), N - 1);
-  std::memcpy(to, text.data(), length);
-  to[length] = 0;
-}
-
 }  // namespace
 
 const char* AgentSubdirectoryOfNodeDir(uint32_t nodeFlags) {
@@ -442,13 +427,13 @@ void CNodeList::RelocatePath(char* nodeDir) {
 
 void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {
   std::memset(&info, 0, sizeof info);
-  CopyFieldText(info.szNodeName, record.szNodeName);
-  CopyFieldText(info.szNetworkName, record.szNetworkName);
-  CopyFieldText(info.szServer, record.szServer);
+  SetFieldText(info.szNodeName, FieldText(record.szNodeName));
+  SetFieldText(info.szNetworkName, FieldText(record.szNetworkName));
+  SetFieldText(info.szServer, FieldText(record.szServer));
   // A server record keeps its logon account where an agent keeps its
   // install directory: that area never leaves the list.
   if ((record.dwNodeFlags & kNodeServer) == 0)
-    CopyFieldText(info.szInstallDir, record.szInstallDir);
+    SetFieldText(info.szInstallDir, FieldText(record.szInstallDir));
 
   const uint32_t flags = record.dwNodeFlags;
   uint16_t type = 0;
@@ -479,10 +464,10 @@ void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {
 
 void CNodeList::InfoToRecord(const NodeInfo& info, NodeRecord& record, const char* directory) {
   std::memset(&record, 0, sizeof record);
-  CopyFieldText(record.szNodeName, info.szNodeName);
-  CopyFieldText(record.szNetworkName, info.szNetworkName);
-  CopyFieldText(record.szServer, info.szServer);
-  CopyFieldText(record.szInstallDir, info.szInstallDir);
+  SetFieldText(record.szNodeName, FieldText(info.szNodeName));
+  SetFieldText(record.szNetworkName, FieldText(info.szNetworkName));
+  SetFieldText(record.szServer, FieldText(info.szServer));
+  SetFieldText(record.szInstallDir, FieldText(info.szInstallDir));
 
   const uint16_t type = info.wType;
   uint32_t flags = 0;

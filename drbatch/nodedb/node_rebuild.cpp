@@ -44,12 +44,6 @@ std::string SuffixAfter(const std::string& error, const char* format, const std:
   return error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size()) : "";
 }
 
-// The text of a fixed field: up to its first NUL, never past its end.
-template <size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-  return std::string_view(field, strnlen(field, N));
-}
-
 }  // namespace
 
 const CNodeRebuild::Step CNodeRebuild::kSteps[] = {

@@ -3,10 +3,13 @@
 // encodings. Records are packed little-endian; every offset is asserted.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace drbatch {
 
@@ -133,6 +136,23 @@ inline bool IsDirectoryNode(const NodeRecord& record) {
 }
 // Enumeration passes over a record whose name byte is 0.
 inline bool IsEmptyRecord(const NodeRecord& record) { return record.szNodeName[0] == 0; }
+
+// The text of a fixed field: up to its first NUL, never past its end (a
+// damaged record may fill the field).
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
+
+// Sets a fixed field to `text` cut to fit beside its terminator, the rest of
+// the field zeroed. False when the text had to be cut.
+template <size_t N>
+bool SetFieldText(char (&field)[N], std::string_view text) {
+  const size_t length = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), length);
+  std::memset(field + length, 0, N - length);
+  return length == text.size();
+}
 
 // Whether a record describes a node, whatever enumeration makes of it. A
 // server or directory is one by its flags: its settings need not name it. An
