@@ -23,7 +23,7 @@
 
 #include "drbatch/nodedb/node_list.h"
 #include "drbatch/nodedb/node_rebuild.h"
-#include "drbatch/nodedb/testing/server_tree.h"
+#include "drbatch/servertree/server_tree.h"
 #include "platform/linux/machine.h"
 
 namespace {
@@ -47,10 +47,10 @@ class BenchServer {
     ini << "[System]\nComputerName=BENCHPC\nModuleDir=C:\\SRV\n[Drives]\nC=" << root_
         << "/c,fixed\n";
     ini.close();
-    drbatch::test::ServerTreeShape shape;
+    drbatch::servertree::ServerTreeShape shape;
     shape.agents = kAgents;
     shape.serverNodes = kServerNodes;
-    drbatch::test::WriteServerTree(ServerDir(), shape);
+    drbatch::servertree::WriteServerTree(ServerDir(), shape);
     setenv("PALIMAR_MACHINE", (root_ + "/machine").c_str(), 1);
     platform::ReloadMachine();
   }

@@ -16,7 +16,7 @@
 #include "drbatch/nodedb/node_index.h"
 #include "drbatch/nodedb/node_list.h"
 #include "drbatch/nodedb/node_rebuild.h"
-#include "drbatch/nodedb/testing/server_tree.h"
+#include "drbatch/servertree/server_tree.h"
 #include "platform/env.h"
 #include "platform/text.h"
 #include "tools/command.h"
@@ -185,7 +185,7 @@ int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, st
 }
 
 int RunNodedbMakeTree(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  drbatch::test::ServerTreeShape shape;
+  drbatch::servertree::ServerTreeShape shape;
   const auto line = CommandLine::Parse(args,
                                        {{"--agents", true},
                                         {"--server-nodes", true},
@@ -213,9 +213,9 @@ int RunNodedbMakeTree(const std::vector<std::string>& args, std::ostream& out, s
         << " (DIR is a Linux directory)\n";
     return kExitUsage;
   }
-  drbatch::test::ServerTreeFigures figures;
+  drbatch::servertree::ServerTreeFigures figures;
   try {
-    figures = drbatch::test::WriteServerTree(positional[0], shape);
+    figures = drbatch::servertree::WriteServerTree(positional[0], shape);
   } catch (const std::exception& e) {
     err << "palimar nodedb make-tree: " << e.what() << "\n";
     return kExitFailed;

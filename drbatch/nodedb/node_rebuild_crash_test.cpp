@@ -146,10 +146,10 @@ class NodeRebuildCrashTest : public test::RebuildTest {
 };
 
 TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly) {
-  test::ServerTreeShape shape;
+  servertree::ServerTreeShape shape;
   shape.agents = 1400;
   shape.serverNodes = 100;
-  test::WriteServerTree(LinuxServerDir(), shape);
+  servertree::WriteServerTree(LinuxServerDir(), shape);
   ASSERT_TRUE(Open());
   const auto clean = Snapshot();
   ExpectConsistent();
@@ -172,10 +172,10 @@ TEST_F(NodeRebuildCrashTest, AKilledRebuildLeavesWhatTheNextOpenRebuildsCleanly)
 // leaves the old files, or no database file and so a rebuild at the next
 // open; never new indexes beside the old database.
 TEST_F(NodeRebuildCrashTest, AKilledRebuildOverOldFilesLeavesThemOrNone) {
-  test::ServerTreeShape shape;
+  servertree::ServerTreeShape shape;
   shape.agents = 200;
   shape.serverNodes = 30;
-  test::WriteServerTree(LinuxServerDir(), shape);
+  servertree::WriteServerTree(LinuxServerDir(), shape);
   ASSERT_TRUE(Open());
   const auto clean = Snapshot();
   RemoveAll();

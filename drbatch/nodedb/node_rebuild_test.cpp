@@ -139,12 +139,12 @@ TEST_F(NodeRebuildTest, UnusableImportListFallsBackToTheAgentDirectories) {
 }
 
 TEST_F(NodeRebuildTest, ServerTreeNodesAtEveryDepthAreFoundThroughTheIndexes) {
-  test::WriteServerNode(LinuxServerDir(), "SRV1", test::ServerIin("FS1", "SERVER-1", "S1"));
-  test::WriteServerNode(LinuxServerDir(), "SRV1/APPS",
-                        test::DirectoryIin("\\\\FS1\\APPS", "", "D1"));
+  servertree::WriteServerNode(LinuxServerDir(), "SRV1", servertree::ServerIin("FS1", "SERVER-1", "S1"));
+  servertree::WriteServerNode(LinuxServerDir(), "SRV1/APPS",
+                        servertree::DirectoryIin("\\\\FS1\\APPS", "", "D1"));
   // A directory that is no node still has its subdirectories searched.
-  test::WriteServerNode(LinuxServerDir(), "SRV1/DATA/DEEP/TOOLS",
-                        test::DirectoryIin("\\\\FS1\\TOOLS", "", "D2"));
+  servertree::WriteServerNode(LinuxServerDir(), "SRV1/DATA/DEEP/TOOLS",
+                        servertree::DirectoryIin("\\\\FS1\\TOOLS", "", "D2"));
   Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
   ASSERT_TRUE(OpenList());
   const std::vector<NodeRecord> records = Records();

@@ -16,7 +16,7 @@
 #include "drbatch/nodedb/node_index.h"
 #include "drbatch/nodedb/testing/node_db_test_util.h"
 #include "drbatch/nodedb/testing/node_list_test_fixture.h"
-#include "drbatch/nodedb/testing/server_tree.h"
+#include "drbatch/servertree/server_tree.h"
 
 namespace drbatch::test {
 
@@ -27,12 +27,12 @@ class RebuildTest : public NodeListTest {
 
   void Agent(const std::string& agentDir, const std::string& dir, const std::string& nodeName,
              const std::string& networkName) {
-    AgentSettings settings;
+    servertree::AgentSettings settings;
     settings.nodeName = nodeName;
     settings.networkName = networkName;
-    WriteAgent(LinuxServerDir(), agentDir, dir, settings);
+    servertree::WriteAgent(LinuxServerDir(), agentDir, dir, settings);
   }
-  void PeerList(const std::string& text) { WriteTreeFile(LinuxServerDir() + "/PEER.LST", text); }
+  void PeerList(const std::string& text) { servertree::WriteTreeFile(LinuxServerDir() + "/PEER.LST", text); }
   bool Exists(const std::string& relative) const {
     platform::FileStatus status;
     return platform::CurrentEnv().GetFileStatus(ServerDir() + relative, status);

@@ -1,44 +1,19 @@
-// Synthetic server directories for the rebuild's tests, its benchmark and
-// "palimar nodedb make-tree": agent directories with WSAGENT.INI, a server
-// tree with WSAGENT.IIN (servers, directory nodes below them, directories
-// that are no node but hold one), the PEER folder and optionally an import
-// list PEER.LST. Files are written on Linux paths, fast and without the
-// Env, with the settings files' CR LF lines. The same shape and seed give
-// the same tree.
-#pragma once
+#include "drbatch/servertree/server_tree.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <string>
 
-namespace drbatch::test {
+namespace drbatch::servertree {
 
-// The six agent directories below "WSAGENT", in the rebuild's order.
-inline constexpr const char* kAgentDirNames[] = {"WINAGENT", "WINUSER",  "DOSAGENT",
-                                                 "BRAGENT",  "MACAGENT", "MACUSER"};
-
-struct AgentSettings {
-  std::string nodeName;
-  std::string networkName;
-  std::string installDir = "C:\\PALIMAR";
-  std::string installName = "SRV1";
-  std::string agentType = "WinNT";
-  std::string agentVersion = "3.00";
-};
-
-// "WSAGENT.INI" with the six keys a usable agent file has.
-inline std::string AgentIni(const AgentSettings& a) {
+std::string AgentIni(const AgentSettings& a) {
   return "[Control]\r\nNodeName=" + a.nodeName + "\r\nNetworkName=" + a.networkName +
          "\r\nInstallDir=" + a.installDir + "\r\nInstallName=" + a.installName +
          "\r\nAgentType=" + a.agentType + "\r\nAgentVersion=" + a.agentVersion + "\r\n";
 }
 
-// "WSAGENT.IIN" of a server node.
-inline std::string ServerIin(const std::string& serverName, const std::string& nodeName = "",
-                             const std::string& networkName = "") {
+std::string ServerIin(const std::string& serverName, const std::string& nodeName,
+                      const std::string& networkName) {
   std::string text = "[Control]\r\nServerName=" + serverName + "\r\nUserName=PALIMAR\r\n";
   text += "NoPassword=TRUE\r\n";
   if (!nodeName.empty()) text += "NodeName=" + nodeName + "\r\n";
@@ -46,62 +21,33 @@ inline std::string ServerIin(const std::string& serverName, const std::string& n
   return text;
 }
 
-// "WSAGENT.IIN" of a directory node.
-inline std::string DirectoryIin(const std::string& nodeDir, const std::string& nodeName = "",
-                                const std::string& networkName = "") {
+std::string DirectoryIin(const std::string& nodeDir, const std::string& nodeName,
+                         const std::string& networkName) {
   std::string text = "[Control]\r\nNodeDir=" + nodeDir + "\r\n";
   if (!nodeName.empty()) text += "NodeName=" + nodeName + "\r\n";
   if (!networkName.empty()) text += "NetworkName=" + networkName + "\r\n";
   return text;
 }
 
-// Writes a file, making its parent directories; throws when it cannot.
-inline void WriteTreeFile(const std::filesystem::path& path, const std::string& content) {
+void WriteTreeFile(const std::filesystem::path& path, const std::string& content) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// An agent directory <serverDir>/WSAGENT/<agentDir>/<name> with its file.
-inline void WriteAgent(const std::string& serverDir, const std::string& agentDir,
-                       const std::string& name, const AgentSettings& settings) {
+void WriteAgent(const std::string& serverDir, const std::string& agentDir, const std::string& name,
+                const AgentSettings& settings) {
   WriteTreeFile(std::filesystem::path(serverDir) / "WSAGENT" / agentDir / name / "WSAGENT.INI",
                 AgentIni(settings));
 }
 
-// A node of the server tree: <serverDir>/SERVER/<relativeDir>/WSAGENT.IIN,
-// `relativeDir` with '/' between its parts.
-inline void WriteServerNode(const std::string& serverDir, const std::string& relativeDir,
-                            const std::string& iin) {
+void WriteServerNode(const std::string& serverDir, const std::string& relativeDir,
+                     const std::string& iin) {
   WriteTreeFile(std::filesystem::path(serverDir) / "SERVER" / relativeDir / "WSAGENT.IIN", iin);
 }
 
-struct ServerTreeShape {
-  uint32_t agents = 100;      // agent directories, spread over the six kinds
-  uint32_t serverNodes = 10;  // node directories below SERVER: servers and directory nodes
-  uint32_t peerLines = 0;     // lines of PEER.LST; 0 writes none
-  uint32_t seed = 1;
-};
-
-struct ServerTreeFigures {
-  uint32_t agents = 0;
-  uint32_t servers = 0;
-  uint32_t directoryNodes = 0;
-  uint32_t plainDirectories = 0;  // below SERVER, without a settings file
-  uint32_t peerLines = 0;
-  uint64_t settingsBytes = 0;  // bytes of all WSAGENT.INI and WSAGENT.IIN
-};
-
-// Writes the tree below the Linux directory `serverDir` (created when
-// missing). Agents are about 70% Windows agents, the rest per-user,
-// DOS, branch and Macintosh agents; one in ten has its install directory
-// on a server that the machine does not know. Each server holds 0 to 3
-// directory nodes; every fifth also a plain directory with one directory
-// node below it, so the walk has to look beneath directories that are no
-// node.
-inline ServerTreeFigures WriteServerTree(const std::string& serverDir,
-                                         const ServerTreeShape& shape) {
+ServerTreeFigures WriteServerTree(const std::string& serverDir, const ServerTreeShape& shape) {
   namespace fs = std::filesystem;
   ServerTreeFigures figures;
   uint64_t state = shape.seed * 0x9E3779B97F4A7C15ull + 1;
@@ -183,4 +129,4 @@ inline ServerTreeFigures WriteServerTree(const std::string& serverDir,
   return figures;
 }
 
-}  // namespace drbatch::test
+}  // namespace drbatch::servertree
