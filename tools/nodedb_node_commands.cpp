@@ -1,14 +1,14 @@
 // palimar nodedb find SERVERDIR NETWORKNAME [--json]
 // palimar nodedb list SERVERDIR [--json]
-// Both go through the node list interface of libdrbat32.so, as the suite's
-// other programs do.
+// Both open the node list as the tool's other node database commands do.
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "drbatch/shell/node_list_api.h"
+#include "drbatch/nodedb/node_list.h"
+#include "drbatch/nodedb/node_record.h"
 #include "platform/text.h"
 #include "tools/command.h"
 #include "tools/command_line.h"
@@ -58,16 +58,16 @@ struct TypeBitName {
 };
 
 const TypeBitName kTypeBits[] = {
-    {drbat32::kTypeWindowsAgent, "Windows agent", "windowsAgent"},
-    {drbat32::kTypeBranchAgent, "branch agent", "branchAgent"},
-    {drbat32::kTypePerUser, "per user", "perUser"},
-    {drbat32::kTypeWin95, "Windows 95", "win95"},
-    {drbat32::kTypeWinNT, "Windows NT", "winNT"},
-    {drbat32::kTypeWinNT4, "NT 4", "winNT4"},
-    {drbat32::kTypeDos, "DOS", "dos"},
-    {drbat32::kTypeMac, "Macintosh", "mac"},
-    {drbat32::kTypePlus, "Plus", "plus"},
-    {drbat32::kTypeEnterprise, "Enterprise", "enterprise"},
+    {drbatch::kTypeWindowsAgent, "Windows agent", "windowsAgent"},
+    {drbatch::kTypeBranchAgent, "branch agent", "branchAgent"},
+    {drbatch::kTypePerUser, "per user", "perUser"},
+    {drbatch::kTypeWin95, "Windows 95", "win95"},
+    {drbatch::kTypeWinNT, "Windows NT", "winNT"},
+    {drbatch::kTypeWinNT4, "NT 4", "winNT4"},
+    {drbatch::kTypeDos, "DOS", "dos"},
+    {drbatch::kTypeMac, "Macintosh", "mac"},
+    {drbatch::kTypePlus, "Plus", "plus"},
+    {drbatch::kTypeEnterprise, "Enterprise", "enterprise"},
 };
 
 std::string Utf8(const char* ansi) { return platform::AnsiToUtf8(ansi); }
@@ -88,7 +88,7 @@ std::string TypeText(uint16_t type) {
   return TypeHex(type) + " (" + text + ")";
 }
 
-JsonDocument NodeJson(const drbat32::NodeInfo& info) {
+JsonDocument NodeJson(const drbatch::NodeInfo& info) {
   JsonDocument bits = JsonDocument::array();
   for (const TypeBitName& name : kTypeBits) {
     if (info.wType & name.bit) bits.push_back(name.json);
@@ -101,7 +101,7 @@ JsonDocument NodeJson(const drbat32::NodeInfo& info) {
           {"type", bits}};
 }
 
-void PrintNode(const drbat32::NodeInfo& info, std::ostream& out) {
+void PrintNode(const drbatch::NodeInfo& info, std::ostream& out) {
   out << "network name  " << Utf8(info.szNetworkName) << "\n"
       << "node name     " << Utf8(info.szNodeName) << "\n"
       << "server        " << Utf8(info.szServer) << "\n"
@@ -109,14 +109,14 @@ void PrintNode(const drbat32::NodeInfo& info, std::ostream& out) {
       << "type          " << TypeText(info.wType) << "\n";
 }
 
-void PrintListLine(const drbat32::NodeInfo& info, std::ostream& out) {
+void PrintListLine(const drbatch::NodeInfo& info, std::ostream& out) {
   out << std::left << std::setw(8) << Utf8(info.szNetworkName) << "  " << std::setw(31)
       << Utf8(info.szNodeName) << "  " << std::setw(16) << Utf8(info.szServer) << "  "
       << std::setw(24) << Utf8(info.szInstallDir) << "  " << TypeText(info.wType) << "\n";
 }
 
 // The list's error text; an index that does not open leaves none.
-std::string ErrorText(const drbat32::NodeList& list) {
+std::string ErrorText(const drbatch::CNodeList& list) {
   const std::string text = list.GetError();
   if (text.empty()) return "an index file of the node database could not be opened";
   return platform::AnsiToUtf8(text);
@@ -146,12 +146,12 @@ int RunNodedbFind(const std::vector<std::string>& args, std::ostream& out, std::
   }
   const std::string networkName = platform::Utf8ToAnsi(positional[1]);
 
-  drbat32::NodeList list(*serverDir, "", true, 0);
+  drbatch::CNodeList list(*serverDir, "", true, 0);
   if (!list.Open()) {
     err << "palimar nodedb find: " << ErrorText(list) << "\n";
     return kExitCannotOpen;
   }
-  drbat32::NodeInfo info{};
+  drbatch::NodeInfo info{};
   if (!list.FindByNetworkName(info, networkName)) {
     if (!list.GetError().empty()) {
       err << "palimar nodedb find: " << ErrorText(list) << "\n";
@@ -180,15 +180,15 @@ int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::
     return kExitUsage;
   }
 
-  drbat32::NodeList list(*serverDir, "", true, 0);
+  drbatch::CNodeList list(*serverDir, "", true, 0);
   if (!list.Open()) {
     err << "palimar nodedb list: " << ErrorText(list) << "\n";
     return kExitCannotOpen;
   }
   JsonDocument nodes = JsonDocument::array();
   std::ostringstream text;
-  drbat32::NodeCursor cursor;
-  drbat32::NodeInfo info{};
+  drbatch::NodeCursor cursor;
+  drbatch::NodeInfo info{};
   for (bool more = list.GetFirstNode(info, &cursor); more; more = list.GetNextNode(info, &cursor)) {
     if (asJson) {
       nodes.push_back(NodeJson(info));
