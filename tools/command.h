@@ -10,7 +10,10 @@
 
 namespace palimar_tool {
 
-// Exit codes shared by every command.
+// Exit codes of the commands. Every command exits 0 on success; the
+// "script" commands have codes of their own after that (the package
+// runner's results, 5 for wrong arguments: script_commands.cpp), all other
+// commands use these.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the command ran and found a failure
 constexpr int kExitUsage = 2;   // wrong arguments

@@ -13,10 +13,10 @@ namespace suite_host {
 using platform::com::GUID;
 
 // {B4B0EBA2-E92A-1068-A7BA-0000C09BEE56}
-constexpr GUID kIID_IScriptVariables = {
+constexpr GUID IID_IScriptVariables = {
     0xB4B0EBA2, 0xE92A, 0x1068, {0xA7, 0xBA, 0x00, 0x00, 0xC0, 0x9B, 0xEE, 0x56}};
 // {B4B0EBA4-E92A-1068-A7BA-0000C09BEE56}
-constexpr GUID kIID_IPathMapping = {
+constexpr GUID IID_IPathMapping = {
     0xB4B0EBA4, 0xE92A, 0x1068, {0xA7, 0xBA, 0x00, 0x00, 0xC0, 0x9B, 0xEE, 0x56}};
 
 // The component always hands GetVariable a buffer of this size.
@@ -32,7 +32,8 @@ class IScriptVariables : public platform::com::IUnknown {
   virtual int32_t SetVariable(const char* name, const char* value) = 0;
   // Above 0: resolved, the value written zero-terminated into `buffer`.
   virtual int32_t GetVariable(const char* reference, char* buffer, int size) = 0;
-  virtual int32_t Unused() = 0;
+  // Slot 5: never called.
+  virtual int32_t Reserved() = 0;
   // A mask the component ANDs into a command type.
   virtual int32_t GetVariableFlags(const char* reference) = 0;
 

@@ -16,9 +16,9 @@ using platform::com::S_OK;
 
 HRESULT ScriptHost::QueryInterface(const GUID& iid, void** out) {
   if (out == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == kIID_IScriptVariables) {
+  if (iid == IID_IUnknown || iid == IID_IScriptVariables) {
     *out = static_cast<IScriptVariables*>(this);
-  } else if (iid == kIID_IPathMapping) {
+  } else if (iid == IID_IPathMapping) {
     *out = static_cast<IPathMapping*>(this);
   } else {
     *out = nullptr;

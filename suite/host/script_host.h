@@ -70,7 +70,7 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   // IScriptVariables
   int32_t SetVariable(const char* name, const char* value) override;
   int32_t GetVariable(const char* reference, char* buffer, int size) override;
-  int32_t Unused() override { return 0; }
+  int32_t Reserved() override { return 0; }
   int32_t GetVariableFlags(const char* reference) override;
   // IPathMapping
   int32_t MapFromLetter(char* path, const char* networkName, int size) override;

@@ -105,9 +105,9 @@ TEST(ScriptHost, FlagsAndInterfaces) {
   EXPECT_EQ(host.GetVariableFlags("A"), -1);
 
   void* out = nullptr;
-  ASSERT_EQ(host.QueryInterface(kIID_IPathMapping, &out), platform::com::S_OK);
+  ASSERT_EQ(host.QueryInterface(IID_IPathMapping, &out), platform::com::S_OK);
   EXPECT_EQ(out, static_cast<IPathMapping*>(&host));
-  ASSERT_EQ(host.QueryInterface(kIID_IScriptVariables, &out), platform::com::S_OK);
+  ASSERT_EQ(host.QueryInterface(IID_IScriptVariables, &out), platform::com::S_OK);
   EXPECT_EQ(out, static_cast<IScriptVariables*>(&host));
   ASSERT_EQ(host.QueryInterface(platform::com::IID_IUnknown, &out), platform::com::S_OK);
   EXPECT_EQ(out, host.unknown());
