@@ -242,4 +242,14 @@ void SetCurrentWindowsDirectory(const std::string& fullPath) {
   State().currentDir = fullPath;
 }
 
+std::optional<std::string> ResolveWindowsPath(const std::string& windowsPath) {
+  ResolvedPath resolved;
+  if (ResolvePath(*GetMachineConfig(), windowsPath, resolved) != kErrorSuccess) return std::nullopt;
+  return resolved.linuxPath;
+}
+
+std::optional<std::string> ToWindowsPath(const std::string& linuxPath) {
+  return MapToWindows(*GetMachineConfig(), linuxPath);
+}
+
 }  // namespace platform

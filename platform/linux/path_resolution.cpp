@@ -8,7 +8,6 @@
 
 #include "platform/env.h"
 #include "platform/text.h"
-#include "platform/linux/machine.h"
 
 namespace platform {
 namespace {
@@ -239,16 +238,6 @@ std::optional<std::string> MapToWindows(const MachineConfig& config, const std::
     if (c == '/') c = '\\';
   }
   return bestRoot + ansi;
-}
-
-std::optional<std::string> ResolveWindowsPath(const std::string& windowsPath) {
-  ResolvedPath resolved;
-  if (ResolvePath(*GetMachineConfig(), windowsPath, resolved) != kErrorSuccess) return std::nullopt;
-  return resolved.linuxPath;
-}
-
-std::optional<std::string> ToWindowsPath(const std::string& linuxPath) {
-  return MapToWindows(*GetMachineConfig(), linuxPath);
 }
 
 }  // namespace platform
