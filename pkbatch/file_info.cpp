@@ -42,8 +42,8 @@ std::string StatusAnswer(const std::string& operation, const platform::FileStatu
   } else if (operation == "Year") {
     snprintf(text, sizeof text, "%d", t.year);
   } else if (operation == "Size") {
-    // The size as a signed 32-bit figure: 3 GB reads negative.
-    snprintf(text, sizeof text, "%d", static_cast<int32_t>(static_cast<uint32_t>(status.size)));
+    // The whole size: a file of 2 GB or more is no negative figure.
+    snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(status.size));
   }
   return text;
 }

@@ -94,23 +94,33 @@ TEST_F(FileInfoTest, Operations) {
   }
 }
 
-// The status answers follow the machine's time zone and the size is a
-// signed 32-bit figure.
-TEST_F(FileInfoTest, TimesInTheMachinesZoneAndSizesIn32Bits) {
+// The status answers follow the machine's time zone; a size is the true
+// size, also past what 32 bits hold.
+TEST_F(FileInfoTest, TimesInTheMachinesZoneAndTrueSizes) {
   Outcome o;
   machine.SetSystem("TimeZone", "Asia/Tokyo");
   EXPECT_EQ(Run("V, C:\\A.TXT, Date and Time", o), "~V=1997 07/09 21:34");
   machine.SetSystem("TimeZone", "UTC");
   EXPECT_EQ(Run("V, C:\\A.TXT, Time", o), "~V=12:34");
 
-  // 3 GiB, sparse: more than a signed 32-bit size holds.
-  const std::string big = machine.Linux("C:\\BIG.DAT");
-  int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  const bool sized = ftruncate(fd, off_t{3} << 30) == 0;
-  close(fd);
-  if (!sized) GTEST_SKIP() << "no sparse 3 GiB file here";
-  EXPECT_EQ(Run("V, C:\\BIG.DAT, Size", o), "~V=-1073741824");
+  // Sparse files: 2 GiB is the first size a signed 32-bit figure misreads.
+  const struct {
+    off_t size;
+    const char* answer;
+  } sizes[] = {
+      {(off_t{2} << 30) - 1, "~V=2147483647"},
+      {off_t{2} << 30, "~V=2147483648"},
+      {off_t{5} << 30, "~V=5368709120"},
+  };
+  for (const auto& c : sizes) {
+    const std::string big = machine.Linux("C:\\BIG.DAT");
+    int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const bool sized = ftruncate(fd, c.size) == 0;
+    close(fd);
+    if (!sized) GTEST_SKIP() << "no sparse file of " << c.size << " bytes here";
+    EXPECT_EQ(Run("V, C:\\BIG.DAT, Size", o), c.answer);
+  }
 }
 
 TEST_F(FileInfoTest, WithoutAClientNothingIsStored) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -77,28 +78,59 @@ bool StartsWithNoCase(std::string_view text, std::string_view upperPrefix) {
          std::equal(upperPrefix.begin(), upperPrefix.end(), text.begin(), UpperEqual);
 }
 
-// Opened for reading, others' writers allowed; null when it cannot be.
-std::unique_ptr<platform::File> OpenForReading(const std::string& file) {
+// Opened for reading, others' writers allowed; null when it cannot be. Only
+// a file on a disk is read: a device or a pipe may never end, or never
+// answer, and is no text file of the workstation.
+std::unique_ptr<platform::File> OpenForReading(const std::string& file, uint64_t& length) {
   try {
-    return platform::CurrentEnv().OpenFile(file, platform::kModeRead | platform::kShareDenyNone);
+    std::unique_ptr<platform::File> opened =
+        platform::CurrentEnv().OpenFile(file, platform::kModeRead | platform::kShareDenyNone);
+    if (!opened->IsDiskFile()) return nullptr;
+    length = opened->GetLength();
+    return opened;
   } catch (const platform::FileException&) {
     return nullptr;
   }
 }
 
+// The text where a piece that did not end its line meets the next piece:
+// the last `overlap` characters of the one and the first of the other.
+std::string Seam(std::string_view before, std::string_view after, size_t overlap) {
+  std::string seam(before.substr(before.size() - std::min(before.size(), overlap)));
+  seam.append(after.substr(0, overlap));
+  return seam;
+}
+
 }  // namespace
 
 bool FileContains(const std::string& file, const std::string& search, std::string& line) {
-  std::unique_ptr<platform::File> opened = OpenForReading(file);
+  uint64_t length = 0;
+  std::unique_ptr<platform::File> opened = OpenForReading(file, length);
   if (!opened) return false;
   const NoCaseSearcher searcher(search);
-  platform::TextReader reader(*opened);
+  // What is read stops at the length the file had when opened.
+  platform::TextReader reader(*opened, length);
+  // A text that no piece can hold is in no piece; one that two pieces of a
+  // line can hold is looked for where they meet.
+  const size_t overlap = search.empty() || search.size() > kMaxLinePiece ? 0 : search.size() - 1;
+  std::string previous;  // the piece before, while its line goes on
   std::string_view piece;
+  bool ended = true;
   try {
-    while (reader.ReadPiece(piece, kMaxLinePiece)) {
+    while (reader.ReadPiece(piece, kMaxLinePiece, &ended)) {
+      if (!previous.empty() && overlap > 0 && searcher.FoundIn(Seam(previous, piece, overlap))) {
+        line = previous;
+        line.append(piece);
+        return true;
+      }
       if (searcher.FoundIn(piece)) {
         line = std::string(piece);
         return true;
+      }
+      if (ended) {
+        previous.clear();
+      } else {
+        previous.assign(piece);
       }
     }
   } catch (const platform::FileException&) {
@@ -109,7 +141,8 @@ bool FileContains(const std::string& file, const std::string& search, std::strin
 
 bool GetIniValue(const std::string& file, const std::string& section, const std::string& key,
                  std::string& value) {
-  std::unique_ptr<platform::File> opened = OpenForReading(file);
+  uint64_t length = 0;
+  std::unique_ptr<platform::File> opened = OpenForReading(file, length);
   if (!opened) return false;
   std::string header = section;
   if (header.find('[') == std::string::npos) header.insert(0, "[");
@@ -117,7 +150,7 @@ bool GetIniValue(const std::string& file, const std::string& section, const std:
   header = platform::ToUpper1252(header);
   const std::string upperKey = platform::ToUpper1252(key);
 
-  platform::TextReader reader(*opened);
+  platform::TextReader reader(*opened, length);
   std::string piece;
   try {
     bool inSection = false;

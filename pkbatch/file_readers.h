@@ -12,8 +12,11 @@ namespace pkbatch {
 constexpr size_t kMaxLinePiece = 1023;
 
 // True when a piece of `file` contains `search`, compared without regard to
-// case; `line` is then that piece as read, without its line end. A file
-// that cannot be opened or read contains nothing.
+// case; `line` is then that piece as read, without its line end. A text
+// that spans two pieces of one line is found too, and `line` is then the
+// two pieces. A file that cannot be opened or read, and anything but a file
+// on a disk (a device, a pipe), contains nothing; a file is read up to the
+// length it had when opened.
 bool FileContains(const std::string& file, const std::string& search, std::string& line);
 
 // The value of `key` in `section` of `file` ("[" and "]" are added to the

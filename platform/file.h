@@ -131,6 +131,10 @@ class File {
   virtual std::unique_ptr<FileView> MapView() {
     throw FileException(kCauseGeneric, kNotSupportedError, GetFilePath());
   }
+  // True for a file on a disk, whose bytes end at its length. A pipe, a
+  // socket or a device, whose reads may never end or never come, is not
+  // one; nor is a file kept in memory (the default).
+  virtual bool IsDiskFile() const { return false; }
 
  protected:
   static constexpr int kNotSupportedError = 50;  // the Windows error

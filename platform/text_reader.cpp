@@ -29,10 +29,18 @@ bool IsLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
+size_t TextReader::ReadSome(char* into, size_t count) {
+  const size_t allowed = static_cast<size_t>(std::min<uint64_t>(count, bytesLeft_));
+  if (allowed == 0) return 0;
+  const size_t n = file_.Read(into, allowed);
+  bytesLeft_ -= n;
+  return n;
+}
+
 size_t TextReader::ReadRaw(char* into, size_t count) {
   size_t done = 0;
   while (done < count) {
-    const size_t n = file_.Read(into + done, count - done);
+    const size_t n = ReadSome(into + done, count - done);
     if (n == 0) break;
     done += n;
   }
@@ -81,11 +89,11 @@ bool TextReader::Fill() {
   }
   while (end_ == 0) {
     if (!utf16_) {
-      end_ = file_.Read(buffer_, kBufferSize);
+      end_ = ReadSome(buffer_, kBufferSize);
       if (end_ == 0) break;
       continue;
     }
-    const size_t n = file_.Read(raw_ + carried_, kBufferSize);
+    const size_t n = ReadSome(raw_ + carried_, kBufferSize);
     if (n == 0) {
       // A lone high surrogate at the end is a character without ANSI form;
       // an odd last byte is no character at all.

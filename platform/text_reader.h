@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,11 @@ namespace platform {
 
 class TextReader {
  public:
-  // Reads `file`, which stays owned by the caller.
-  explicit TextReader(File& file) : file_(file) {}
+  // Reads `file`, which stays owned by the caller, from its position: at
+  // most `maxBytes` bytes of it, so that a file that grows while it is read
+  // still comes to an end.
+  explicit TextReader(File& file, uint64_t maxBytes = UINT64_MAX)
+      : file_(file), bytesLeft_(maxBytes) {}
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -38,11 +42,14 @@ class TextReader {
 
   // Decodes more text into buffer_; false at the end of the file.
   bool Fill();
+  // One read of at most `count` bytes within the limit; 0 at its end.
+  size_t ReadSome(char* into, size_t count);
   // Reads raw bytes until `count` are there or the file ends.
   size_t ReadRaw(char* into, size_t count);
   void DecodeUtf16(const char* bytes, size_t count);
 
   File& file_;
+  uint64_t bytesLeft_;
   bool started_ = false;
   bool utf16_ = false;
   bool atEnd_ = false;

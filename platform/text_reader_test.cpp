@@ -144,6 +144,35 @@ TEST(TextReaderTest, LongLinesStreamInBoundedPieces) {
   EXPECT_EQ(count, ((100u << 20) + 1022) / 1023);
 }
 
+TEST(TextReaderTest, ALimitEndsTheTextWhereverItFalls) {
+  struct Case {
+    std::string bytes;
+    uint64_t limit;
+    P pieces;
+  } cases[] = {
+      {"one\ntwo\nthree\n", 8, {"one|", "two|"}},
+      {"one\ntwo\nthree\n", 6, {"one|", "tw+"}},
+      {"one\r\ntwo\n", 4, {"one\r+"}},  // the line feed after the limit is not read
+      {std::string("\xFF\xFE"
+                   "a\0b\0c\0",
+                   8),
+       5,
+       {"a+"}},  // half a UTF-16 unit is none
+      {"abc", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    ChunkedFile file(c.bytes, 3);
+    TextReader reader(file, c.limit);
+    P pieces;
+    std::string piece;
+    bool ended = false;
+    while (reader.ReadPiece(piece, 1023, &ended)) pieces.push_back(piece + (ended ? "|" : "+"));
+    EXPECT_EQ(pieces, c.pieces);
+    EXPECT_EQ(file.GetPosition(), std::min<uint64_t>(c.limit, c.bytes.size()));
+  }
+}
+
 TEST(TextReaderTest, ReadErrorThrowsAfterWhatWasRead) {
   ChunkedFile file("first\nsecond line\n", 4, 8);
   TextReader reader(file);

@@ -198,6 +198,7 @@ class LinuxFile : public File {
   }
 
   const std::string& GetFilePath() const override { return path_; }
+  bool IsDiskFile() const override { return regular_; }
 
   std::unique_ptr<FileView> MapView() override {
     CheckOpen();

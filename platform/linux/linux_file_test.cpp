@@ -298,6 +298,20 @@ TEST_F(LinuxFileTest, FilesThatCannotBeMappedRefuseAView) {
   }
 }
 
+TEST_F(LinuxFileTest, OnlyRegularFilesAreDiskFiles) {
+  TestMachine::WriteFile(machine_.Linux("C:\\data.dat"), "data");
+  ASSERT_EQ(mkfifo(machine_.Linux("C:\\pipe").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", machine_.Linux("C:\\zero").c_str()), 0);
+  const struct {
+    const char* path;
+    bool disk;
+  } cases[] = {{"C:\\data.dat", true}, {"C:\\pipe", false}, {"C:\\zero", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(env_.OpenFile(c.path, kModeRead | kShareDenyNone)->IsDiskFile(), c.disk);
+  }
+}
+
 TEST_F(LinuxFileTest, AccessModesAreEnforced) {
   TestMachine::WriteFile(machine_.Linux("C:\\a.txt"), "abc");
   auto reader = env_.OpenFile("C:\\a.txt", kModeRead | kShareDenyNone);

@@ -113,6 +113,7 @@ class FaultFile : public File {
   void Flush() override { target_->Flush(); }
   void Close() override { target_->Close(); }
   const std::string& GetFilePath() const override { return target_->GetFilePath(); }
+  bool IsDiskFile() const override { return target_->IsDiskFile(); }
 
   std::unique_ptr<FileView> MapView() override {
     {
