@@ -42,7 +42,8 @@ const char kScriptRunHelp[] =
     "Exit status: 0 all lines ran; 2 QueryUser refused; 3 QueryUser postponed; 4 a\n"
     "command stopped the package (any other error); 5 wrong arguments, an unreadable\n"
     "script or a line that is no command line of the component; 6 the component could\n"
-    "not be created.\n";
+    "not be created; 7 an answer was longer than the 4095 characters a variable holds:\n"
+    "the run ends after its line, and its variable is no longer defined.\n";
 
 const char kScriptTranslateSynopsis[] = "FILE [--var NAME=VALUE]... [--vars FILE]";
 const char kScriptTranslateSummary[] =
@@ -60,7 +61,8 @@ const char kScriptTranslateHelp[] =
     "  --vars FILE       define variables from NAME=VALUE lines (';' comments)\n"
     "  --help            show this text\n\n"
     "Exit status as for 'palimar script run': 0 translated; 4 a line could not be\n"
-    "translated; 5 wrong arguments or a bad line; 6 the component could not be created.\n";
+    "translated; 5 wrong arguments or a bad line; 6 the component could not be created;\n"
+    "7 an answer was longer than a variable holds.\n";
 
 namespace {
 
@@ -169,6 +171,17 @@ void PrintAnswers(const ScriptHost& host, const suite_host::ScriptReport& report
     variables[platform::AnsiToUtf8(stored.name)] = platform::AnsiToUtf8(stored.value);
   }
   document["variables"] = variables;
+  if (!report.refused.empty()) {
+    JsonDocument refused = JsonDocument::array();
+    for (const auto& answer : report.refused) {
+      JsonDocument entry;
+      entry["line"] = answer.line;
+      entry["variable"] = platform::AnsiToUtf8(answer.name);
+      entry["length"] = answer.length;
+      refused.push_back(entry);
+    }
+    document["refusedAnswers"] = refused;
+  }
   if (report.failure) {
     JsonDocument failure;
     failure["line"] = report.failure->line;
@@ -193,7 +206,7 @@ int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::o
   {
     auto object = Activate(host, true, err, "run");
     if (!object) return suite_host::kScriptNoComponent;
-    suite_host::ScriptRunner runner(*object);
+    suite_host::ScriptRunner runner(*object, &host);
     report = runner.Run(*lines, err);
   }
   PrintAnswers(host, report, parsed->file, parsed->json, out);
@@ -212,7 +225,7 @@ int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out, 
   if (!lines) return kUsage;
   auto object = Activate(host, false, err, "translate");
   if (!object) return suite_host::kScriptNoComponent;
-  suite_host::ScriptRunner runner(*object);
+  suite_host::ScriptRunner runner(*object, &host);
   const suite_host::ScriptReport report = runner.Translate(*lines, out, err);
   for (const std::string& name : host.announced()) {
     err << "announced " << platform::AnsiToUtf8(name) << "\n";

@@ -138,6 +138,58 @@ TEST_F(ScriptCommandsTest, AcceptExampleAnsweredUnattended) {
   }
 }
 
+// An answer longer than a variable holds is refused by the host: the
+// variable is no longer defined (a value from before the run would be
+// wrong), the line and the name go to stderr, and the run ends after the
+// line with a status of its own.
+TEST_F(ScriptCommandsTest, AnswersTooLongEndTheRunWithoutAStaleValue) {
+  const std::string description = scratch_.path() + "/long-description";
+  std::filesystem::create_directories(description);
+  std::ofstream(description + "/machine.ini") << "[System]\nComputerName=WS-1\n[Drives]\nC=fixed\n";
+  std::ofstream(description + "/registry.ini")
+      << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Big]\nLong=" << std::string(5000, 'L') << "\nShort=fine\n";
+  test::ToolRun init = Run({"machine", "init", machine(), "--from", description});
+  ASSERT_EQ(init.exitCode, 0) << init.err;
+  ASSERT_EQ(Run({"register"}).exitCode, 0);
+
+  const std::string registry = WriteScript(
+      "long.pks",
+      "OLE_OA1, BatchEditor, GetRegistryInfo, 1.00.00, 53, "
+      "-SHORTV, HKEY_LOCAL_MACHINE\\SOFTWARE\\Big, Short, Value\r\n"
+      "OLE_OA1, BatchEditor, GetRegistryInfo, 1.00.00, 51, "
+      "-LONGV, HKEY_LOCAL_MACHINE\\SOFTWARE\\Big, Long, Value\r\n"
+      "OLE_OA1, BatchEditor, FindDriveWithDiskSpace, 1.00.00, 17, -SEEN, 1, %[LONGV]\r\n");
+  test::ToolRun run = Run({"script", "run", registry, "--var", "LONGV=stale-before-run"});
+  EXPECT_EQ(run.exitCode, 7) << run.err;
+  EXPECT_EQ(run.out, "SHORTV=fine, 00000001\n");
+  EXPECT_EQ(run.err,
+            "line 2: the answer for LONGV has 5010 characters, more than the 4095 a variable "
+            "holds; LONGV is no longer defined\n");
+
+  run = Run({"script", "run", registry, "--json"});
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_NE(run.out.find("\"exitCode\":7,\"linesRun\":2,"), std::string::npos) << run.out;
+  EXPECT_NE(
+      run.out.find("\"refusedAnswers\":[{\"line\":2,\"variable\":\"LONGV\",\"length\":5010}]"),
+      std::string::npos)
+      << run.out;
+
+  // A typed answer of 5000 characters.
+  const std::string answers = WriteScript("long.answers", "input " + std::string(5000, 'a') + "\n");
+  setenv("PALIMAR_UI_ANSWERS", answers.c_str(), 1);
+  const std::string prompt =
+      WriteScript("prompt.pks",
+                  "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 9, -OK, C:, 1\r\n"
+                  "OLE_OA1, BatchEditor, PromptUser, 1.00.00, 17, -NAME, Name?, Text\r\n"
+                  "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 12, -LATER, C:, 1\r\n");
+  run = Run({"script", "run", prompt, "--var", "NAME=before"});
+  EXPECT_EQ(run.exitCode, 7) << run.err;
+  EXPECT_EQ(run.out, "OK=True\n");
+  EXPECT_EQ(run.err,
+            "line 2: the answer for NAME has 5000 characters, more than the 4095 a variable "
+            "holds; NAME is no longer defined\n");
+}
+
 TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {
   SetUpMachine("console");
   const test::ToolRun run = Run({"script", "translate", Example("scripts/admin.pks"), "--vars",

@@ -65,6 +65,19 @@ void ScriptHost::Store(std::string_view name, std::string_view value) {
   stored_.push_back({std::string(name), std::string(value)});
 }
 
+void ScriptHost::Refuse(std::string_view name, size_t length) {
+  values_.erase(Key(name));
+  std::erase_if(stored_,
+                [&](const Stored& entry) { return platform::EqualsNoCase1252(entry.name, name); });
+  refused_.push_back({std::string(name), length});
+}
+
+std::vector<ScriptHost::Refused> ScriptHost::TakeRefused() {
+  std::vector<Refused> taken;
+  taken.swap(refused_);
+  return taken;
+}
+
 int32_t ScriptHost::SetVariable(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return 1;
   std::string_view plain = name;
@@ -76,8 +89,12 @@ int32_t ScriptHost::SetVariable(const char* name, const char* value) {
     return 0;
   }
   if (!plain.empty() && plain[0] == '~') plain.remove_prefix(1);
+  if (plain.empty()) return 1;
   const size_t length = strnlen(value, kMaxValueLength + 1);
-  if (plain.empty() || length > kMaxValueLength) return 1;
+  if (length > kMaxValueLength) {
+    Refuse(plain, std::strlen(value));
+    return 1;
+  }
   Store(plain, std::string_view(value, length));
   return 0;
 }
@@ -92,7 +109,10 @@ int32_t ScriptHost::GetVariable(const char* reference, char* buffer, int size) {
     } else if (auto question = ParseVariableQuestion(text)) {
       value = AskVariableQuestion(*question);
       if (value && !question->name.empty()) {
-        if (value->size() > kMaxValueLength) return 0;
+        if (value->size() > kMaxValueLength) {
+          Refuse(question->name, value->size());
+          return 0;
+        }
         Store(question->name, *value);
       }
     }

@@ -56,6 +56,15 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   // What the component stored, in the order first stored; a name stored
   // again keeps its place and takes the new value.
   const std::vector<Stored>& stored() const { return stored_; }
+  // An answer the host could not keep, being longer than kMaxValueLength:
+  // the variable it was for is no longer defined (an older value would be
+  // wrong for the lines that follow), and the host reports it.
+  struct Refused {
+    std::string name;  // without the "~"
+    size_t length = 0;
+  };
+  // The answers refused since the last call, oldest first.
+  std::vector<Refused> TakeRefused();
   // Names announced by translation, in order, each once.
   const std::vector<std::string>& announced() const { return announced_; }
   // Current reference count (1 while only the host holds it).
@@ -81,12 +90,14 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   // The name inside "%[NAME]", or nullopt for any other text.
   static std::optional<std::string_view> ReferenceName(std::string_view reference);
   void Store(std::string_view name, std::string_view value);
+  void Refuse(std::string_view name, size_t length);
 
   ULONG refs_ = 1;
   std::map<std::string, std::string> values_;  // upper-cased name -> value
   std::map<std::string, int32_t> flags_;
   std::vector<Stored> stored_;
   std::vector<std::string> announced_;
+  std::vector<Refused> refused_;
 };
 
 }  // namespace suite_host

@@ -96,6 +96,41 @@ TEST(ScriptHost, ValuesThatDoNotFit) {
   EXPECT_TRUE(host.stored().empty());
 }
 
+// An answer too long to keep never leaves an older value behind: the name
+// is no longer defined, and the refusal is there to report.
+TEST(ScriptHost, RefusedAnswersLeaveNoStaleValue) {
+  platform::test::ScratchDir dir("host-refused");
+  const std::string answers = dir.path() + "/answers";
+  const std::string tooLong(ScriptHost::kMaxValueLength + 1, 'x');
+  std::ofstream(answers) << "input " << tooLong << "\n";
+  auto ui = platform::ui::MakeAnswersFileUserInterface(answers);
+  platform::ui::ScopedUserInterface scoped(*ui);
+
+  ScriptHost host;
+  ASSERT_TRUE(host.Define("LONGV", "stale-before-run"));
+  ASSERT_TRUE(host.Define("ASKED", "stale too"));
+  EXPECT_EQ(host.SetVariable("~KEPT", "fine"), 0);
+  EXPECT_EQ(host.SetVariable("~ANSWER", "first"), 0);
+  EXPECT_NE(host.SetVariable("~LONGV", std::string(5000, 'L').c_str()), 0);
+  EXPECT_NE(host.SetVariable("~answer", tooLong.c_str()), 0);
+  EXPECT_EQ(Get(host, "%[?Text,Name?ASKED]"), "<unresolved>");
+
+  EXPECT_EQ(Get(host, "%[LONGV]"), "<unresolved>");
+  EXPECT_EQ(Get(host, "%[ANSWER]"), "<unresolved>");
+  EXPECT_EQ(Get(host, "%[ASKED]"), "<unresolved>");
+  EXPECT_EQ(Get(host, "%[KEPT]"), "fine");
+  ASSERT_EQ(host.stored().size(), 1u);  // the earlier answer went with its name
+  EXPECT_EQ(host.stored()[0].name, "KEPT");
+  const std::vector<ScriptHost::Refused> refused = host.TakeRefused();
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0].name, "LONGV");
+  EXPECT_EQ(refused[0].length, 5000u);
+  EXPECT_EQ(refused[1].name, "answer");
+  EXPECT_EQ(refused[1].length, tooLong.size());
+  EXPECT_EQ(refused[2].name, "ASKED");
+  EXPECT_TRUE(host.TakeRefused().empty());
+}
+
 TEST(ScriptHost, FlagsAndInterfaces) {
   ScriptHost host;
   host.SetFlags("A", 2);

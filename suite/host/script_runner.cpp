@@ -70,6 +70,22 @@ void ScriptRunner::Fail(const ScriptLine& line, const CallOutcome& outcome, Scri
   report.failure = std::move(failure);
 }
 
+bool ScriptRunner::CheckAnswers(const ScriptLine& line, ScriptReport& report,
+                                std::ostream& diagnostics) {
+  if (host_ == nullptr) return true;
+  const std::vector<ScriptHost::Refused> refused = host_->TakeRefused();
+  for (const ScriptHost::Refused& answer : refused) {
+    const std::string name = platform::AnsiToUtf8(answer.name);
+    At(diagnostics, line) << "the answer for " << name << " has " << answer.length
+                          << " characters, more than the " << ScriptHost::kMaxValueLength
+                          << " a variable holds; " << name << " is no longer defined\n";
+    report.refused.push_back({line.number, answer.name, answer.length});
+  }
+  if (refused.empty()) return true;
+  if (report.status == kScriptCompleted) report.status = kScriptAnswerRefused;
+  return false;
+}
+
 ScriptReport ScriptRunner::Run(const std::vector<ScriptLine>& lines, std::ostream& diagnostics) {
   ScriptReport report;
   for (const ScriptLine& line : lines) {
@@ -85,9 +101,11 @@ ScriptReport ScriptRunner::Run(const std::vector<ScriptLine>& lines, std::ostrea
     const CallOutcome outcome = object_.Call(*id, line.parameters);
     if (!outcome.Succeeded()) {
       Fail(line, outcome, report, diagnostics);
+      CheckAnswers(line, report, diagnostics);
       return report;
     }
     ++report.ran;
+    if (!CheckAnswers(line, report, diagnostics)) return report;
   }
   return report;
 }
@@ -113,8 +131,10 @@ ScriptReport ScriptRunner::Translate(const std::vector<ScriptLine>& lines, std::
     const CallOutcome outcome = object_.Call(*translate, line.text);
     if (!outcome.Succeeded()) {
       Fail(line, outcome, report, diagnostics);
+      CheckAnswers(line, report, diagnostics);
       return report;
     }
+    if (!CheckAnswers(line, report, diagnostics)) return report;
     if (!outcome.result.empty()) out << outcome.result << "\r\n";
     ++report.ran;
   }

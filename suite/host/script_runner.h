@@ -10,6 +10,7 @@
 
 #include "suite/host/batch_object.h"
 #include "suite/host/script_file.h"
+#include "suite/host/script_host.h"
 
 namespace suite_host {
 
@@ -19,11 +20,12 @@ constexpr char kComponentName[] = "BatchEditor";
 // How a run or a translation ended; the values are the tool's exit codes.
 enum ScriptStatus : int {
   kScriptCompleted = 0,
-  kScriptRefused = 2,      // QueryUser: the user refused
-  kScriptPostponed = 3,    // QueryUser: the user postponed
-  kScriptStopped = 4,      // any other error of a command
-  kScriptBadInput = 5,     // a line that is no command line of this component
-  kScriptNoComponent = 6,  // the component could not be created
+  kScriptRefused = 2,        // QueryUser: the user refused
+  kScriptPostponed = 3,      // QueryUser: the user postponed
+  kScriptStopped = 4,        // any other error of a command
+  kScriptBadInput = 5,       // a line that is no command line of this component
+  kScriptNoComponent = 6,    // the component could not be created
+  kScriptAnswerRefused = 7,  // an answer longer than a variable holds
 };
 
 struct ScriptFailure {
@@ -33,17 +35,27 @@ struct ScriptFailure {
   std::string description;  // ANSI
 };
 
+struct RefusedAnswer {
+  size_t line = 0;
+  std::string name;  // ANSI
+  size_t length = 0;
+};
+
 struct ScriptReport {
   ScriptStatus status = kScriptCompleted;
   size_t ran = 0;               // command lines the component carried out
   std::vector<size_t> skipped;  // lines of other components
   std::optional<ScriptFailure> failure;
+  std::vector<RefusedAnswer> refused;  // answers the host could not keep
 };
 
 class ScriptRunner {
  public:
-  // `object` has its client already; it is not owned.
-  explicit ScriptRunner(BatchObject& object) : object_(object) {}
+  // `object` has its client already; neither is owned. With `host`, the
+  // client, an answer it refused ends the run once its line is done
+  // (kScriptAnswerRefused, unless the line failed itself).
+  explicit ScriptRunner(BatchObject& object, ScriptHost* host = nullptr)
+      : object_(object), host_(host) {}
 
   // Carries out the lines in order until one fails. Warnings, skipped
   // lines and the failure go to `diagnostics` as "line N: ..." (UTF-8).
@@ -63,8 +75,11 @@ class ScriptRunner {
   void Fail(const ScriptLine& line, const CallOutcome& outcome, ScriptReport& report,
             std::ostream& diagnostics);
   std::optional<DISPID> Member(const char* name);
+  // Reports what the host refused during `line`; false when the run ends.
+  bool CheckAnswers(const ScriptLine& line, ScriptReport& report, std::ostream& diagnostics);
 
   BatchObject& object_;
+  ScriptHost* host_;
 };
 
 }  // namespace suite_host
