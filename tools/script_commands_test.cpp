@@ -1,7 +1,13 @@
 // palimar machine init, register and script run|translate as a user runs
 // them, one process each, on a machine made from the examples' machine
 // descriptions; the example scripts with their expected answers.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/testing/registry_test_support.h"
 #include "platform/testing/scratch_dir.h"
+#include "platform/testing/xvfb_display.h"
 #include "tools/testing/tool_run.h"
 
 namespace palimar_tool {
@@ -188,6 +195,63 @@ TEST_F(ScriptCommandsTest, AnswersTooLongEndTheRunWithoutAStaleValue) {
   EXPECT_EQ(run.err,
             "line 2: the answer for NAME has 5000 characters, more than the 4095 a variable "
             "holds; NAME is no longer defined\n");
+}
+
+// The X display goes away while the distribution question is shown: the
+// question ends as one that cannot be shown, the host says why, and the
+// run ends as documented with what was stored printed.
+TEST_F(ScriptCommandsTest, DisplayTestXServerEndsDuringTheQuestion) {
+  const std::string missing = platform::test::XvfbDisplay::MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps)";
+  SetUpMachine("workstation");
+  auto display = platform::test::XvfbDisplay::StartOwn();
+  ASSERT_TRUE(display->ok()) << display->name();
+  const std::string script =
+      WriteScript("ask.pks",
+                  "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 9, -OK, C:, 1\r\n"
+                  "OLE_OA1, BatchEditor, QueryUser, 1.00.00, 22, -Install now?, Allow, 0\r\n"
+                  "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 12, -LATER, C:, 1\r\n");
+  const std::string out = scratch_.path() + "/display.out";
+  const std::string err = scratch_.path() + "/display.err";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("DISPLAY", display->name().c_str(), 1);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(100);
+    execl(PALIMAR_BINARY, PALIMAR_BINARY, "script", "run", script.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(101);
+  }
+  const std::string wait = "export DISPLAY='" + display->name() +
+                           "'\n"
+                           "for i in $(seq 200); do\n"
+                           "  xdotool search --onlyvisible --name '^Palimar Package Distribution$' "
+                           ">/dev/null 2>&1 && exit 0\n"
+                           "  sleep 0.1\n"
+                           "done\n"
+                           "exit 1\n";
+  const bool shown = platform::test::RunShell(wait) == 0;
+  display->Kill();
+  // The program has 30 seconds to end on its own.
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 300 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(100 * 1000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(shown) << "the dialog never showed";
+  ASSERT_NE(ended, 0) << "the program did not end when its display went away";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4) << ReadFile(err);
+  EXPECT_EQ(ReadFile(out), "OK=True\n");
+  EXPECT_EQ(ReadFile(err),
+            "palimar: a question was not shown: the X display went away\n"
+            "line 2: QueryUser failed with error -1: the distribution question could not be "
+            "shown\n");
 }
 
 TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {

@@ -36,11 +36,23 @@ std::string XvfbDisplay::MissingTools() {
 }
 
 XvfbDisplay& XvfbDisplay::Shared() {
-  static XvfbDisplay display;
+  static XvfbDisplay display(true);
   return display;
 }
 
-XvfbDisplay::XvfbDisplay() {
+std::unique_ptr<XvfbDisplay> XvfbDisplay::StartOwn() {
+  return std::unique_ptr<XvfbDisplay>(new XvfbDisplay(false));
+}
+
+void XvfbDisplay::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+XvfbDisplay::XvfbDisplay(bool setDisplay) {
   int fds[2];
   if (pipe(fds) != 0) {
     error_ = "pipe failed";
@@ -75,7 +87,7 @@ XvfbDisplay::XvfbDisplay() {
   }
   number.pop_back();
   name_ = ":" + number;
-  setenv("DISPLAY", name_.c_str(), 1);
+  if (setDisplay) setenv("DISPLAY", name_.c_str(), 1);
 }
 
 XvfbDisplay::~XvfbDisplay() {

@@ -4,6 +4,7 @@
 // keeps its first display connection.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace platform::test {
@@ -16,6 +17,12 @@ class XvfbDisplay {
 
   // The process's display, started on first use; check ok().
   static XvfbDisplay& Shared();
+  // A display of its own, for a program run as a child process, which a
+  // test may end under it; DISPLAY is left alone.
+  static std::unique_ptr<XvfbDisplay> StartOwn();
+
+  // Ends the X server now, as a session that closes.
+  void Kill();
 
   bool ok() const { return !name_.empty(); }
   // ":N", or why it could not be started.
@@ -26,7 +33,7 @@ class XvfbDisplay {
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
  private:
-  XvfbDisplay();
+  explicit XvfbDisplay(bool setDisplay);
 
   int pid_ = -1;
   std::string name_;

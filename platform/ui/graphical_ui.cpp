@@ -12,6 +12,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/text.h"
@@ -20,6 +21,21 @@
 
 namespace platform::ui {
 namespace {
+
+// Set when the connection to the X server broke (the server ended, the
+// session closed). Xlib then reports every further call as failed instead
+// of ending the process, and no dialog can be shown any more.
+std::atomic<bool> g_displayLost{false};
+constexpr char kDisplayLost[] = "the X display went away";
+
+// Xlib calls the first when the connection breaks, then the second, whose
+// default ends the process; both only take note, so that the program goes
+// on to report what it has.
+int NoteDisplayLost(Display*) {
+  g_displayLost = true;
+  return 0;
+}
+void KeepRunningWithoutDisplay(Display*, void*) { g_displayLost = true; }
 
 constexpr Fl_Font kFont = FL_HELVETICA;
 constexpr Fl_Fontsize kFontSize = 12;
@@ -136,7 +152,7 @@ class MessageWindow final : public Fl_Double_Window {
     CentreOnScreen(*this);
     show();
     KeepAbove(*this);
-    while (!answer_ && shown()) Fl::wait(1.0);
+    while (!answer_ && shown() && !g_displayLost) Fl::wait(1.0);
     hide();
     return answer_.value_or(NegativeAnswer(buttons_));
   }
@@ -335,6 +351,7 @@ class GraphicalInterface final : public UserInterface {
   const char* Name() const override { return "graphical"; }
 
   int RunDistributionDialog(DistributionDialog& dialog) override {
+    if (Lost()) return kDialogNotShown;
     DistributionWindow window(dialog);
     CentreOnScreen(window);
     window.show();
@@ -343,6 +360,7 @@ class GraphicalInterface final : public UserInterface {
     const bool counting = !dialog.Countdown().empty();
     int64_t nextTick = clock.NowMilliseconds() + kTickMilliseconds;
     while (!window.result) {
+      if (Lost()) break;
       const int64_t now = clock.NowMilliseconds();
       if (counting && now >= nextTick) {
         nextTick += kTickMilliseconds;
@@ -359,16 +377,19 @@ class GraphicalInterface final : public UserInterface {
     }
     window.hide();
     Fl::flush();
-    return *window.result;
+    return window.result.value_or(kDialogNotShown);
   }
 
   std::string RunInputDialog(InputDialog& dialog) override {
+    if (Lost()) return {};
     InputWindow window(dialog);
     window.show();
     KeepAbove(window);
     window.Focus();
-    while (!window.closed && window.shown()) Fl::wait(1.0);
-    std::string value = window.Value();
+    while (!window.closed && window.shown() && !Lost()) Fl::wait(1.0);
+    // What was typed before the display went away is no answer: nobody
+    // closed the dialog.
+    std::string value = g_displayLost ? std::string() : window.Value();
     window.hide();
     Fl::flush();
     return value;
@@ -376,10 +397,20 @@ class GraphicalInterface final : public UserInterface {
 
   MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                MessageButtons buttons, MessageIcon icon) override {
+    if (Lost()) return NegativeAnswer(buttons);
     MessageWindow window(text, caption, buttons, icon);
     MessageAnswer answer = window.Run();
     Fl::flush();
+    if (Lost()) return NegativeAnswer(buttons);
     return answer;
+  }
+
+ private:
+  // True, said on stderr, once the display has gone.
+  static bool Lost() {
+    if (!g_displayLost) return false;
+    ReportNotShown(kDisplayLost);
+    return true;
   }
 };
 
@@ -394,6 +425,8 @@ std::unique_ptr<UserInterface> MakeGraphicalUserInterface() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return nullptr;
     fl_open_display(display);
+    XSetIOErrorHandler(NoteDisplayLost);
+    XSetIOErrorExitHandler(display, KeepRunningWithoutDisplay, nullptr);
     Fl::scheme("gtk+");
     opened = true;
   }

@@ -1,6 +1,7 @@
 #include "platform/ui/user_interface.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -16,13 +17,26 @@ class SteadyClock final : public Clock {
   }
 };
 
+// Why no interface could be had, said when a question comes.
+std::string& NoInterfaceReason() {
+  static std::string reason = "there is no user interface";
+  return reason;
+}
+
 class NoInterface final : public UserInterface {
  public:
   const char* Name() const override { return "none"; }
-  int RunDistributionDialog(DistributionDialog&) override { return kDialogNotShown; }
-  std::string RunInputDialog(InputDialog&) override { return {}; }
+  int RunDistributionDialog(DistributionDialog&) override {
+    ReportNotShown(NoInterfaceReason());
+    return kDialogNotShown;
+  }
+  std::string RunInputDialog(InputDialog&) override {
+    ReportNotShown(NoInterfaceReason());
+    return {};
+  }
   MessageAnswer ShowMessageBox(const std::string&, const std::string&, MessageButtons buttons,
                                MessageIcon) override {
+    ReportNotShown(NoInterfaceReason());
     return NegativeAnswer(buttons);
   }
 };
@@ -38,6 +52,14 @@ UserInterface& InteractiveInterface() {
   static UserInterface* chosen = [] {
     if (std::unique_ptr<UserInterface> ui = MakeGraphicalUserInterface()) return ui.release();
     if (std::unique_ptr<UserInterface> ui = MakeConsoleUserInterface()) return ui.release();
+    const char* display = std::getenv("DISPLAY");
+    NoInterfaceReason() =
+        std::string("there is no user interface: ") +
+        (display == nullptr || *display == '\0'
+             ? "DISPLAY is not set"
+             : "the X display '" + std::string(display) + "' cannot be opened") +
+        ", standard input and output are not both a terminal, and PALIMAR_UI_ANSWERS names no "
+        "answers file";
     return &NoUserInterface();
   }();
   return *chosen;
@@ -62,6 +84,10 @@ MessageAnswer NegativeAnswer(MessageButtons buttons) {
     case MessageButtons::kOk: break;
   }
   return MessageAnswer::kOk;
+}
+
+void ReportNotShown(const std::string& why) {
+  std::fprintf(stderr, "palimar: a question was not shown: %s\n", why.c_str());
 }
 
 UserInterface& NoUserInterface() {

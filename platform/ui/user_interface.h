@@ -103,6 +103,12 @@ class UserInterface {
 // The answer a message box gives when it cannot be shown.
 MessageAnswer NegativeAnswer(MessageButtons buttons);
 
+// Tells the person running the program, on stderr, that a question was
+// not shown and why ("the X display went away"): an implementation that
+// answers a question as one that cannot be shown without saying so on its
+// display calls it.
+void ReportNotShown(const std::string& why);
+
 // The implementations. Each may be made directly (tests); none of them
 // exits the process or waits forever when its display goes away.
 // Answers from a file, one line per question (see README.md).

@@ -8,6 +8,7 @@
 namespace suite_host {
 namespace {
 
+constexpr int kNotShown = -1;
 constexpr int kRefused = -2;
 constexpr int kPostponed = -3;
 
@@ -55,6 +56,10 @@ void ScriptRunner::Fail(const ScriptLine& line, const CallOutcome& outcome, Scri
   // command's text is what it stands for.
   if (const size_t mark = failure.description.find("%s"); mark != std::string::npos) {
     failure.description.replace(mark, 2, line.parameters);
+  }
+  // The component's text for this error is empty.
+  if (failure.code == kNotShown && failure.description.empty()) {
+    failure.description = "the distribution question could not be shown";
   }
   std::ostream& out = At(diagnostics, line) << line.name << " failed";
   if (failure.code) out << " with error " << *failure.code;
