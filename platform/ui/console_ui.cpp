@@ -50,12 +50,17 @@ class ConsoleInterface final : public UserInterface {
   const char* Name() const override { return "console"; }
 
   int RunDistributionDialog(DistributionDialog& dialog) override {
+    // Keys typed before the question (an Enter meant for an earlier one)
+    // are no answer to it.
+    tcflush(in_, TCIFLUSH);
     Write("\n" + dialog.Caption() + "\n");
     if (!dialog.Message().empty()) Write(dialog.Message() + "\n");
     std::string keys = "[A]ccept";
     if (dialog.RefuseEnabled()) keys += "  [R]efuse";
     if (dialog.PostponeEnabled()) keys += "  [P]ostpone";
-    Write(keys + "  (Enter accepts, Esc cancels)\n");
+    // Escape postpones while it can, else it accepts.
+    Write(keys + (dialog.PostponeEnabled() ? "  (Enter accepts, Esc postpones)\n"
+                                           : "  (Enter and Esc accept)\n"));
 
     SingleKeyMode mode(in_);
     Clock& clock = CurrentClock();

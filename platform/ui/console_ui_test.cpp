@@ -91,10 +91,25 @@ TEST(ConsoleUiTest, DistributionQuestionTakesAKey) {
   ASSERT_TRUE(terminal.started());
   ASSERT_TRUE(terminal.WaitFor("Test Caption")) << terminal.output();
   ASSERT_TRUE(terminal.WaitFor("Install now? caf\xC3\xA9")) << terminal.output();  // UTF-8
-  ASSERT_TRUE(terminal.WaitFor("[A]ccept  [R]efuse  (Enter")) << terminal.output();
+  ASSERT_TRUE(terminal.WaitFor("[A]ccept  [R]efuse  (Enter and Esc accept)")) << terminal.output();
   ASSERT_TRUE(terminal.WaitFor("\rTime remaining: 60s")) << terminal.output();
   // A disabled button's key is no answer; Refuse's is.
   terminal.Type("px");
+  terminal.Type("r");
+  EXPECT_EQ(terminal.Result().substr(0, 2), "-2") << terminal.output();
+}
+
+// A line typed ahead (for an earlier question) does not answer the
+// distribution question; the hint says what Escape does.
+TEST(ConsoleUiTest, TypedAheadKeysAreNoAnswer) {
+  Terminal terminal([] {
+    usleep(500 * 1000);  // the keys below arrive before the question
+    return RunDistribution(nullptr, true);
+  });
+  ASSERT_TRUE(terminal.started());
+  terminal.Type("\n");
+  ASSERT_TRUE(terminal.WaitFor("[A]ccept  [R]efuse  [P]ostpone  (Enter accepts, Esc postpones)"))
+      << terminal.output();
   terminal.Type("r");
   EXPECT_EQ(terminal.Result().substr(0, 2), "-2") << terminal.output();
 }
