@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <exception>
 #include <ostream>
 #include <string>
 
 #include "tools/command.h"
+#include "tools/version_command.h"
 
 namespace palimar_tool {
 namespace {
@@ -14,18 +16,26 @@ std::string CommandName(const Subcommand& command) {
   return name;
 }
 
-std::string CommandLine(const Subcommand& command) { return "palimar " + CommandName(command); }
+std::string CommandLine(const Subcommand& command) {
+  std::string line = "palimar " + CommandName(command);
+  if (*command.synopsis) line += std::string(" ") + command.synopsis;
+  return line;
+}
 
 void PrintProgramHelp(std::ostream& out) {
   out << "usage: palimar GROUP COMMAND [ARGS...]\n"
-         "       palimar GROUP --help | palimar GROUP COMMAND --help\n\n"
+         "       palimar GROUP --help | palimar GROUP COMMAND --help\n"
+         "       palimar --version\n\n"
          "Command groups:\n";
+  size_t width = 0;
+  for (const CommandGroup& group : AllGroups()) width = std::max(width, std::string(group.name).size());
   for (const CommandGroup& group : AllGroups()) {
-    out << "  " << group.name << "  " << group.summary << "\n";
+    const std::string name = group.name;
+    out << "  " << name << std::string(width - name.size() + 2, ' ') << group.summary << "\n";
   }
   out << "\nCommands:\n";
   for (const Subcommand& command : AllSubcommands()) {
-    out << "  " << CommandLine(command) << " " << command.synopsis << "\n"
+    out << "  " << CommandLine(command) << "\n"
         << "      " << command.summary << "\n";
   }
 }
@@ -40,7 +50,7 @@ void PrintGroupHelp(const CommandGroup& group, std::ostream& out) {
 }
 
 void PrintCommandHelp(const Subcommand& command, std::ostream& out) {
-  out << "usage: " << CommandLine(command) << " " << command.synopsis << "\n\n"
+  out << "usage: " << CommandLine(command) << "\n\n"
       << command.summary << "\n\n"
       << command.help;
 }
@@ -90,6 +100,7 @@ int RunPalimar(const std::vector<std::string>& args, std::ostream& out, std::ost
     PrintProgramHelp(out);
     return kExitOk;
   }
+  if (args[0] == "--version") return RunVersion({args.begin() + 1, args.end()}, out, err);
   const CommandGroup* group = FindGroup(args[0]);
   if (!group) {
     err << "palimar: unknown command group '" << args[0] << "' (see palimar --help)\n";

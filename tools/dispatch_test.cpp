@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/command.h"
+#include "tools/version_command.h"
 
 namespace palimar_tool {
 namespace {
@@ -33,6 +34,11 @@ const DispatchCase kCases[] = {
     {{"nodedb", "check", "/no/such/directory/here"}, kExitUsage, "", "is not a directory"},
     {{"nodedb", "make-sample"}, kExitUsage, "", "usage: palimar nodedb make-sample SERVERDIR"},
     {{"nodedb", "make-sample", "C:\\A", "--xml"}, kExitUsage, "", "unknown option '--xml'"},
+    {{"--version"}, kExitOk, "palimar ", ""},
+    {{"version"}, kExitOk, " (commit ", ""},
+    {{"version", "--help"}, kExitOk, "usage: palimar version\n", ""},
+    {{"version", "now"}, kExitUsage, "", "usage: palimar version"},
+    {{"--version", "now"}, kExitUsage, "", "usage: palimar version"},
 };
 
 TEST(PalimarDispatch, ArgumentsHelpAndUsageErrors) {
@@ -53,6 +59,35 @@ TEST(PalimarDispatch, ArgumentsHelpAndUsageErrors) {
       EXPECT_EQ(err.str(), "");
     }
   }
+}
+
+TEST(PalimarDispatch, VersionAndDashDashVersionPrintOneLine) {
+  std::ostringstream version, dashVersion, err;
+  EXPECT_EQ(RunPalimar({"version"}, version, err), kExitOk);
+  EXPECT_EQ(RunPalimar({"--version"}, dashVersion, err), kExitOk);
+  EXPECT_EQ(version.str(), dashVersion.str());
+  EXPECT_EQ(version.str(), VersionLine() + "\n");
+  EXPECT_EQ(VersionLine().rfind("palimar " + VersionNumber() + " (commit ", 0), 0u);
+  EXPECT_NE(std::string(kBuildCommit), "");
+}
+
+// The summaries of the command groups start in one column.
+TEST(PalimarDispatch, GroupListingIsAligned) {
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPalimar({"--help"}, out, err), kExitOk);
+  std::istringstream listing(out.str());
+  std::string line;
+  while (std::getline(listing, line) && line != "Command groups:") {
+  }
+  size_t column = std::string::npos, groups = 0;
+  while (std::getline(listing, line) && !line.empty()) {
+    const size_t name = line.find_first_not_of(' ');
+    const size_t summary = line.find_first_not_of(' ', line.find(' ', name));
+    if (column == std::string::npos) column = summary;
+    EXPECT_EQ(summary, column) << line;
+    ++groups;
+  }
+  EXPECT_EQ(groups, AllGroups().size());
 }
 
 TEST(PalimarDispatch, EveryCommandHasAGroupAndHelp) {

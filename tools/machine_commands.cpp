@@ -19,19 +19,16 @@
 #include "tools/command.h"
 #include "tools/command_line.h"
 
-#ifndef PALIMAR_PKBAT32_PATH
-#define PALIMAR_PKBAT32_PATH "libpkbat32.so"
-#endif
-
 namespace palimar_tool {
 
 const char kRegisterSynopsis[] = "[LIBRARY]";
 const char kRegisterSummary[] = "Register the package-script component in this machine's registry.";
 const char kRegisterHelp[] =
-    "Loads the component's library (LIBRARY, by default the libpkbat32.so this program\n"
-    "was built with) and calls its DllRegisterServer, which writes the ProgID\n"
-    "BatchEditor.ZEV_Batch and its class keys into the registry of the machine\n"
-    "($PALIMAR_MACHINE). 'palimar script' creates the component through them.\n\n"
+    "Loads the component's library (LIBRARY, by default the libpkbat32.so in the\n"
+    "directory of this program's file, where the build and the package put it) and\n"
+    "calls its DllRegisterServer, which writes the ProgID BatchEditor.ZEV_Batch and its\n"
+    "class keys into the registry of the machine ($PALIMAR_MACHINE). 'palimar script'\n"
+    "creates the component through them.\n\n"
     "Exit status: 0 registered, 1 the library could not be loaded or registered, 2 wrong\n"
     "arguments.\n";
 
@@ -179,7 +176,8 @@ int RunRegister(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "usage: palimar register " << kRegisterSynopsis << "\n";
     return kExitUsage;
   }
-  const std::string library = args.empty() ? PALIMAR_PKBAT32_PATH : args[0];
+  const std::string library =
+      args.empty() ? suite_host::LibraryBesideProgram("libpkbat32.so") : args[0];
   std::string registered, error;
   if (!suite_host::RegisterComponentLibrary(library, registered, error)) {
     err << "palimar register: " << error << "\n";

@@ -1,6 +1,9 @@
 #include "suite/host/register_library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "platform/com/interfaces.h"
 #include "platform/com/registration.h"
@@ -10,6 +13,14 @@
 namespace suite_host {
 
 using namespace platform::com;
+
+std::string LibraryBesideProgram(const std::string& fileName) {
+  char program[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0) return fileName;
+  const std::string path(program, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + fileName;
+}
 
 bool RegisterComponentLibrary(const std::string& libraryPath, std::string& registered,
                               std::string& error) {

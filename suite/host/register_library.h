@@ -11,6 +11,12 @@ namespace suite_host {
 // set when the library cannot be loaded, has no such entry point, or the
 // registry does not name it afterwards; `registered` is then the module
 // path the registry holds for the ProgID.
+// The path of the library file `fileName` in the directory of the running
+// program's file (symbolic links followed), where the build and an
+// installation both put the component libraries; just `fileName` when the
+// program's file cannot be found.
+std::string LibraryBesideProgram(const std::string& fileName);
+
 bool RegisterComponentLibrary(const std::string& libraryPath, std::string& registered,
                               std::string& error);
 
