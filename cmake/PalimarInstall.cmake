@@ -2,9 +2,9 @@
 #
 # The program and the three component libraries go together into one
 # private directory, lib/palimar: a component looks for the libraries it
-# loads beside its own module, 'palimar register' registers the
-# libpkbat32.so beside the program's file, and the program finds
-# libdrbat32.so through its run path $ORIGIN. bin/palimar is a symbolic link
+# loads beside its own module (the program counts as one: its group
+# commands load libpobat32.so), and 'palimar register' registers the
+# libpkbat32.so beside the program's file. bin/palimar is a symbolic link
 # to the program there (the program's file is found through the link).
 include(GNUInstallDirs)
 
@@ -55,7 +55,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libdrbat32.so, which the program links, is the package's own.
+# A library of the package's own that another links is found here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PALIMAR_MODULE_DIR})
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, man-db")
 set(CPACK_STRIP_FILES ON)

@@ -64,6 +64,21 @@ TEST_F(GroupsCommandTest, ExampleNumbersThenMembers) {
       std::string::npos);
 }
 
+// Started by its name through PATH, as an installed program is, it still
+// finds the exporter beside its own file.
+TEST_F(GroupsCommandTest, ProgramStartedThroughPathFindsTheExporter) {
+  const std::string groups = CopyExample();
+  const std::string binary = PALIMAR_BINARY;
+  const test::ToolRun run = test::RunTool(
+      "sh",
+      {"-c", "PATH=\"$0:$PATH\" exec palimar groups precedence 'C:\\POLICY\\GROUPS.HIV' \"$1\"",
+       binary.substr(0, binary.rfind('/')), groups},
+      machine_.root());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(TestMachine::ReadFile(machine_.Linux("C:\\POLICY\\GROUP.REG")).find("\"Precedence\""),
+            std::string::npos);
+}
+
 TEST_F(GroupsCommandTest, Refusals) {
   const std::string groups = CopyExample();
   const std::string bad = machine_.Linux("C:\\POLICY\\bad.json");
