@@ -50,7 +50,9 @@ bool ReadGroup(const json& group, size_t index, GroupsFile& file, std::string& e
   drbatch::CGroupRecord record;
   const std::string name = platform::Utf8ToAnsi(group["name"].get<std::string>());
   record.m_strName = name;
-  const std::string kind = group.value("kind", std::string());
+  // value() would throw for a kind that is no text.
+  const std::string kind =
+      group.contains("kind") && group["kind"].is_string() ? group["kind"].get<std::string>() : "";
   if (kind == "user") {
     record.m_dwFlags = drbatch::kGroupUser;
   } else if (kind == "computer") {
@@ -111,8 +113,13 @@ bool ReadGroupsFile(const std::string& path, GroupsFile& file, std::string& erro
   }
   in.seekg(0);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
+  return ParseGroupsFile(text, path, file, error);
+}
+
+bool ParseGroupsFile(std::string_view text, const std::string& path, GroupsFile& file,
+                     std::string& error) {
   file = GroupsFile();
-  file.document = json::parse(text, nullptr, false);
+  file.document = json::parse(text.begin(), text.end(), nullptr, false);
   if (file.document.is_discarded()) {
     error = "'" + path + "' is no JSON";
     return false;
@@ -132,16 +139,21 @@ bool ReadGroupsFile(const std::string& path, GroupsFile& file, std::string& erro
   return true;
 }
 
-bool WriteGroupNumbers(const std::string& path, GroupsFile& file, std::string& error) {
+std::string GroupNumbersText(GroupsFile& file) {
   json& groups = file.document["groups"];
   for (size_t i = 0; i < groups.size(); ++i) {
     const uint32_t number = file.records[i].m_dwKey;
     if (number != 0) groups[i]["number"] = number;
   }
+  return file.document.dump(2) + "\n";
+}
+
+bool WriteGroupNumbers(const std::string& path, GroupsFile& file, std::string& error) {
+  const std::string text = GroupNumbersText(file);
   const std::string temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << file.document.dump(2) << "\n";
+    out << text;
     out.close();
     if (!out) {
       std::remove(temporary.c_str());

@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -33,9 +34,15 @@ struct GroupsFile {
 
 // False with `error` for a missing, oversized or malformed file.
 bool ReadGroupsFile(const std::string& path, GroupsFile& file, std::string& error);
+// The same for a file's content; `name` is how errors name the file.
+bool ParseGroupsFile(std::string_view text, const std::string& name, GroupsFile& file,
+                     std::string& error);
 
 // Sets each group's "number" from its record and replaces the file (a
 // temporary file renamed into place, so a failed write loses nothing).
 bool WriteGroupNumbers(const std::string& path, GroupsFile& file, std::string& error);
+// Sets each group's "number" from its record; the text the file is
+// replaced with.
+std::string GroupNumbersText(GroupsFile& file);
 
 }  // namespace palimar_tool

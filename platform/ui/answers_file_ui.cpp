@@ -38,16 +38,10 @@ class AnswersFileInterface final : public UserInterface {
     std::string content(static_cast<size_t>(kMaxFileSize) + 1, '\0');
     in.read(content.data(), kMaxFileSize + 1);
     content.resize(static_cast<size_t>(in.gcount()));
-    if (content.size() > static_cast<size_t>(kMaxFileSize)) {
-      Complain("the answers file is larger than 1 MiB; no answers taken from it");
-      return;
-    }
-    TextLine textLine;
-    for (size_t pos = 0; NextLine(content, pos, textLine);) {
-      const std::string_view line = Trimmed(textLine.text);
-      if (line.empty() || line.front() == '#') continue;
-      answers_.emplace_back(line);
-    }
+    Take(content);
+  }
+  AnswersFileInterface(const std::string& file, std::string_view content) : file_(file) {
+    Take(content);
   }
 
   const char* Name() const override { return "answers"; }
@@ -124,6 +118,18 @@ class AnswersFileInterface final : public UserInterface {
   }
 
  private:
+  void Take(std::string_view content) {
+    if (content.size() > static_cast<size_t>(kMaxFileSize)) {
+      Complain("the answers file is larger than 1 MiB; no answers taken from it");
+      return;
+    }
+    TextLine textLine;
+    for (size_t pos = 0; NextLine(content, pos, textLine);) {
+      const std::string_view line = Trimmed(textLine.text);
+      if (line.empty() || line.front() == '#') continue;
+      answers_.emplace_back(line);
+    }
+  }
   bool Next(const char* question, std::string& answer) {
     if (answers_.empty()) {
       Complain(std::string("no answer left for a ") + question);
@@ -153,6 +159,11 @@ class AnswersFileInterface final : public UserInterface {
 
 std::unique_ptr<UserInterface> MakeAnswersFileUserInterface(const std::string& file) {
   return std::make_unique<AnswersFileInterface>(file);
+}
+
+std::unique_ptr<UserInterface> MakeAnswersTextUserInterface(const std::string& file,
+                                                            std::string_view content) {
+  return std::make_unique<AnswersFileInterface>(file, content);
 }
 
 }  // namespace platform::ui

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::ui {
 
@@ -113,6 +114,9 @@ void ReportNotShown(const std::string& why);
 // exits the process or waits forever when its display goes away.
 // Answers from a file, one line per question (see README.md).
 std::unique_ptr<UserInterface> MakeAnswersFileUserInterface(const std::string& file);
+// The same from the file's content; `file` names it in complaints.
+std::unique_ptr<UserInterface> MakeAnswersTextUserInterface(const std::string& file,
+                                                            std::string_view content);
 // FLTK windows on the X display named by DISPLAY; null when it cannot be
 // opened.
 std::unique_ptr<UserInterface> MakeGraphicalUserInterface();
