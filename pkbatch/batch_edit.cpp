@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/text.h"
+#include "platform/com/bstr.h"
 #include "platform/com/module_lock.h"
 #include "pkbatch/command_text.h"
 #include "pkbatch/command_type.h"
@@ -143,7 +144,7 @@ CBatchEdit::~CBatchEdit() {
   com::UnlockModule();
 }
 
-HRESULT CBatchEdit::QueryInterface(const GUID& iid, void** out) {
+HRESULT STDMETHODCALLTYPE CBatchEdit::QueryInterface(const GUID& iid, void** out) {
   if (out == nullptr) return com::E_POINTER;
   if (iid == com::IID_IUnknown || iid == com::IID_IDispatch || iid == CLSID_CBatchEdit) {
     *out = static_cast<com::IDispatch*>(this);
@@ -154,31 +155,31 @@ HRESULT CBatchEdit::QueryInterface(const GUID& iid, void** out) {
   return com::E_NOINTERFACE;
 }
 
-ULONG CBatchEdit::AddRef() { return refs_.fetch_add(1) + 1; }
+ULONG STDMETHODCALLTYPE CBatchEdit::AddRef() { return refs_.fetch_add(1) + 1; }
 
-ULONG CBatchEdit::Release() {
+ULONG STDMETHODCALLTYPE CBatchEdit::Release() {
   ULONG left = refs_.fetch_sub(1) - 1;
   if (left == 0) delete this;
   return left;
 }
 
-HRESULT CBatchEdit::GetTypeInfoCount(UINT* count) {
+HRESULT STDMETHODCALLTYPE CBatchEdit::GetTypeInfoCount(UINT* count) {
   if (count == nullptr) return com::E_POINTER;
   *count = 0;
   return com::S_OK;
 }
 
-HRESULT CBatchEdit::GetTypeInfo(UINT, LCID, com::ITypeInfo** info) {
+HRESULT STDMETHODCALLTYPE CBatchEdit::GetTypeInfo(UINT, LCID, com::ITypeInfo** info) {
   if (info != nullptr) *info = nullptr;
   return com::TYPE_E_ELEMENTNOTFOUND;
 }
 
-HRESULT CBatchEdit::GetIDsOfNames(const GUID& iid, OLECHAR** names, UINT count, LCID,
+HRESULT STDMETHODCALLTYPE CBatchEdit::GetIDsOfNames(const GUID& iid, OLECHAR** names, UINT count, LCID,
                                   DISPID* ids) {
   return DispatchTable().GetIDsOfNames(iid, names, count, ids);
 }
 
-HRESULT CBatchEdit::Invoke(DISPID id, const GUID& iid, LCID, WORD flags, DISPPARAMS* params,
+HRESULT STDMETHODCALLTYPE CBatchEdit::Invoke(DISPID id, const GUID& iid, LCID, WORD flags, DISPPARAMS* params,
                            VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
   if (!(iid == com::IID_NULL)) return com::DISP_E_UNKNOWNINTERFACE;
   // Keeps the object alive should a member drop the last outside reference.
@@ -218,7 +219,7 @@ void CBatchEdit::SetClient(com::IUnknown* client) {
 
 MaybeFailure CBatchEdit::GetDispID(const std::string& name, DISPID& id) {
   if (name.size() > kMaxCommandNameLength) return BareStatus(com::DISP_E_UNKNOWNNAME);
-  std::u16string wide = platform::AnsiToUtf16(name);
+  com::OleString wide = com::OleStringFromAnsi(name);
   OLECHAR* names[] = {wide.data()};
   HRESULT hr = GetIDsOfNames(com::IID_NULL, names, 1, com::LOCALE_SYSTEM_DEFAULT, &id);
   if (com::Failed(hr)) return BareStatus(hr);

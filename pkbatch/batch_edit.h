@@ -66,14 +66,14 @@ class CBatchEdit final : public platform::com::IDispatch, private platform::com:
   // The member table in dispatch-map order, each member with its work.
   static const platform::com::DispatchTable& DispatchTable();
 
-  HRESULT QueryInterface(const GUID& iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT index, LCID lcid, platform::com::ITypeInfo** info) override;
-  HRESULT GetIDsOfNames(const GUID& iid, OLECHAR** names, UINT count, LCID lcid,
+  HRESULT STDMETHODCALLTYPE QueryInterface(const GUID& iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, platform::com::ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(const GUID& iid, OLECHAR** names, UINT count, LCID lcid,
                         DISPID* ids) override;
-  HRESULT Invoke(DISPID id, const GUID& iid, LCID lcid, WORD flags, DISPPARAMS* params,
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, const GUID& iid, LCID lcid, WORD flags, DISPPARAMS* params,
                  VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
 
   // Command name -> command identifier through this object's own name

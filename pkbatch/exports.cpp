@@ -6,13 +6,14 @@
 using platform::com::GUID;
 using platform::com::HRESULT;
 
-PALIMAR_COM_EXPORT HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out) {
-  return pkbatch::CBatchApp::Instance().GetClassObject(clsid, iid, out);
+PALIMAR_COM_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(const GUID& clsid, const GUID& iid,
+                                                          void** out) {
+  return pkbatch::CBatchApp::Instance().GetClassObject(&clsid, &iid, out);
 }
 
-PALIMAR_COM_EXPORT HRESULT DllCanUnloadNow() { return pkbatch::CBatchApp::Instance().CanUnloadNow(); }
+PALIMAR_COM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() { return pkbatch::CBatchApp::Instance().CanUnloadNow(); }
 
-PALIMAR_COM_EXPORT HRESULT DllRegisterServer() {
+PALIMAR_COM_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() {
   try {
     return pkbatch::CBatchApp::Instance().RegisterServer();
   } catch (...) {

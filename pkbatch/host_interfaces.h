@@ -28,14 +28,14 @@ class IScriptVariables : public platform::com::IUnknown {
  public:
   // Slot 3: defines or replaces a variable. A value pointer of all bits set
   // announces the variable without a value.
-  virtual int32_t SetVariable(const char* name, const char* value) = 0;
+  virtual int32_t STDMETHODCALLTYPE SetVariable(const char* name, const char* value) = 0;
   // Slot 4: above 0 when resolved, the value then written zero-terminated
   // into `buffer`.
-  virtual int32_t GetVariable(const char* reference, char* buffer, int size) = 0;
+  virtual int32_t STDMETHODCALLTYPE GetVariable(const char* reference, char* buffer, int size) = 0;
   // Slot 5: never called.
-  virtual int32_t Reserved() = 0;
+  virtual int32_t STDMETHODCALLTYPE Reserved() = 0;
   // Slot 6: a mask ANDed into the command type.
-  virtual int32_t GetVariableFlags(const char* reference) = 0;
+  virtual int32_t STDMETHODCALLTYPE GetVariableFlags(const char* reference) = 0;
 
  protected:
   ~IScriptVariables() = default;
@@ -45,10 +45,10 @@ class IPathMapping : public platform::com::IUnknown {
  public:
   // Slot 3: 0 when a drive-letter path of the administrator's computer was
   // rewritten in place into network form.
-  virtual int32_t MapFromLetter(char* path, const char* networkName, int size) = 0;
+  virtual int32_t STDMETHODCALLTYPE MapFromLetter(char* path, const char* networkName, int size) = 0;
   // Slot 4: 0 when a network-form path was rewritten in place into a
   // drive-letter path on the computer named.
-  virtual int32_t MapToLetter(char* path, const char* localName, int size) = 0;
+  virtual int32_t STDMETHODCALLTYPE MapToLetter(char* path, const char* localName, int size) = 0;
 
  protected:
   ~IPathMapping() = default;

@@ -9,10 +9,11 @@
 using platform::com::GUID;
 using platform::com::HRESULT;
 
-PALIMAR_COM_EXPORT HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out) {
-  return drbatch::theApp.GetClassObject(clsid, iid, out);
+PALIMAR_COM_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(const GUID& clsid, const GUID& iid,
+                                                          void** out) {
+  return drbatch::theApp.GetClassObject(&clsid, &iid, out);
 }
 
-PALIMAR_COM_EXPORT HRESULT DllCanUnloadNow() { return drbatch::theApp.CanUnloadNow(); }
+PALIMAR_COM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() { return drbatch::theApp.CanUnloadNow(); }
 
-PALIMAR_COM_EXPORT HRESULT DllRegisterServer() { return drbatch::theApp.RegisterServer(); }
+PALIMAR_COM_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() { return drbatch::theApp.RegisterServer(); }

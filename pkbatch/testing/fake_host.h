@@ -36,7 +36,7 @@ class FakeHost final : public IScriptVariables, public IPathMapping {
   bool fillWholeBuffer = false;
   int refs = 1;                  // the test's own reference
 
-  platform::com::HRESULT QueryInterface(const GUID& iid, void** out) override {
+  platform::com::HRESULT STDMETHODCALLTYPE QueryInterface(const GUID& iid, void** out) override {
     if (iid == platform::com::IID_IUnknown || (offerVariables && iid == IID_IScriptVariables)) {
       *out = static_cast<IScriptVariables*>(this);
     } else if (offerMapping && iid == IID_IPathMapping) {
@@ -48,10 +48,10 @@ class FakeHost final : public IScriptVariables, public IPathMapping {
     ++refs;
     return platform::com::S_OK;
   }
-  platform::com::ULONG AddRef() override { return ++refs; }
-  platform::com::ULONG Release() override { return --refs; }
+  platform::com::ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  platform::com::ULONG STDMETHODCALLTYPE Release() override { return --refs; }
 
-  int32_t SetVariable(const char* name, const char* value) override {
+  int32_t STDMETHODCALLTYPE SetVariable(const char* name, const char* value) override {
     Set set;
     set.name = name;
     set.announced = value == reinterpret_cast<const char*>(~uintptr_t{0});
@@ -59,7 +59,7 @@ class FakeHost final : public IScriptVariables, public IPathMapping {
     sets.push_back(std::move(set));
     return 0;
   }
-  int32_t GetVariable(const char* reference, char* buffer, int size) override {
+  int32_t STDMETHODCALLTYPE GetVariable(const char* reference, char* buffer, int size) override {
     lookups.emplace_back(reference);
     if (fillWholeBuffer) {
       std::memset(buffer, 'v', static_cast<size_t>(size));
@@ -70,16 +70,16 @@ class FakeHost final : public IScriptVariables, public IPathMapping {
     std::memcpy(buffer, it->second.c_str(), it->second.size() + 1);
     return 1;
   }
-  int32_t Reserved() override { return 0; }
-  int32_t GetVariableFlags(const char* reference) override {
+  int32_t STDMETHODCALLTYPE Reserved() override { return 0; }
+  int32_t STDMETHODCALLTYPE GetVariableFlags(const char* reference) override {
     auto it = flags.find(reference);
     return it == flags.end() ? -1 : it->second;
   }
-  int32_t MapFromLetter(char* path, const char* networkName, int size) override {
+  int32_t STDMETHODCALLTYPE MapFromLetter(char* path, const char* networkName, int size) override {
     mappedWith.emplace_back(networkName);
     return Map(fromLetter, path, size);
   }
-  int32_t MapToLetter(char* path, const char* localName, int size) override {
+  int32_t STDMETHODCALLTYPE MapToLetter(char* path, const char* localName, int size) override {
     mappedWith.emplace_back(localName);
     return Map(toLetter, path, size);
   }

@@ -47,7 +47,7 @@ HRESULT GetClassObjectFromRegistry(Registry& registry, const GUID& clsid, const 
   DllGetClassObjectFn entry = nullptr;
   hr = LoadEntry(modulePath, entry);
   if (Failed(hr)) return hr;
-  return entry(&clsid, &iid, out);
+  return entry(clsid, iid, out);
 }
 
 HRESULT CreateInstanceFromRegistry(Registry& registry, const GUID& clsid, const GUID& iid,

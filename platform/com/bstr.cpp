@@ -10,6 +10,16 @@ using platform::com::BSTR;
 using platform::com::OLECHAR;
 using platform::com::UINT;
 
+#if defined(_WIN32)
+
+BSTR BstrAllocUtf16(const OLECHAR* text, UINT length) { return SysAllocStringLen(text, length); }
+
+void BstrFree(BSTR bstr) { SysFreeString(bstr); }
+
+UINT BstrLength(BSTR bstr) { return SysStringLen(bstr); }
+
+#else
+
 namespace {
 
 constexpr size_t kPrefix = sizeof(uint32_t);
@@ -40,29 +50,40 @@ BSTR BstrAllocUtf16(const OLECHAR* text, UINT length) {
   return chars;
 }
 
-BSTR BstrAllocAnsi(const char* text) {
-  if (text == nullptr) return nullptr;
-  return platform::com::BstrFromAnsi(text);
-}
-
 void BstrFree(BSTR bstr) {
   if (bstr != nullptr) std::free(reinterpret_cast<char*>(bstr) - kPrefix);
 }
 
 UINT BstrLength(BSTR bstr) { return bstr == nullptr ? 0 : ByteLength(bstr) / sizeof(OLECHAR); }
 
+#endif
+
+BSTR BstrAllocAnsi(const char* text) {
+  if (text == nullptr) return nullptr;
+  return platform::com::BstrFromAnsi(text);
+}
+
 namespace platform::com {
 
 BSTR BstrFromWide(std::u16string_view wide) {
-  if (wide.size() > kMaxLength) return nullptr;
-  return BstrAllocUtf16(wide.data(), static_cast<UINT>(wide.size()));
+  // Longer than the 32-bit byte count can say.
+  if (wide.size() > (UINT32_MAX - 8) / sizeof(OLECHAR)) return nullptr;
+  // OLECHAR is char16_t here and wchar_t on Windows: the same 16-bit units.
+  static_assert(sizeof(OLECHAR) == sizeof(char16_t));
+  return BstrAllocUtf16(reinterpret_cast<const OLECHAR*>(wide.data()),
+                        static_cast<UINT>(wide.size()));
+}
+
+OleString OleStringFromAnsi(std::string_view ansi) {
+  const std::u16string wide = platform::AnsiToUtf16(ansi);
+  return OleString(wide.begin(), wide.end());
 }
 
 BSTR BstrFromAnsi(std::string_view ansi) { return BstrFromWide(platform::AnsiToUtf16(ansi)); }
 
 std::u16string_view BstrView(BSTR bstr) {
   if (bstr == nullptr) return {};
-  return std::u16string_view(bstr, BstrLength(bstr));
+  return std::u16string_view(reinterpret_cast<const char16_t*>(bstr), BstrLength(bstr));
 }
 
 std::string BstrToAnsi(BSTR bstr) { return platform::Utf16ToAnsi(BstrView(bstr)); }

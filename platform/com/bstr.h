@@ -1,7 +1,8 @@
 // Automation strings: UTF-16 characters preceded by their byte length in 4
 // bytes and followed by a NUL. A null BSTR counts as the empty string.
 // The C functions are what a library exports so that a client can free the
-// strings it receives.
+// strings it receives; on Windows they are oleaut32's strings
+// (SysAllocStringLen, SysFreeString), which a client may free either way.
 #pragma once
 
 #include <string>
@@ -9,7 +10,12 @@
 
 #include "platform/com/types.h"
 
+#if defined(_WIN32)
+// A DLL's exports are the names its .def file lists.
+#define PALIMAR_COM_EXPORT extern "C"
+#else
 #define PALIMAR_COM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // `text` may be null: the string is then zero-filled. Null when the length
 // is too large or memory runs out.
@@ -22,6 +28,11 @@ PALIMAR_COM_EXPORT void BstrFree(platform::com::BSTR bstr);
 PALIMAR_COM_EXPORT platform::com::UINT BstrLength(platform::com::BSTR bstr);
 
 namespace platform::com {
+
+// Text in OLECHAR units (char16_t here, wchar_t on Windows), as
+// GetIDsOfNames takes member names.
+using OleString = std::basic_string<OLECHAR>;
+OleString OleStringFromAnsi(std::string_view ansi);
 
 BSTR BstrFromAnsi(std::string_view ansi);
 BSTR BstrFromWide(std::u16string_view wide);

@@ -8,7 +8,7 @@ namespace platform::com {
 namespace {
 
 TEST(Bstr, CarriesByteLengthPrefixAndTerminator) {
-  Bstr s(BstrAllocUtf16(u"ab\0c", 4));
+  Bstr s(BstrAllocUtf16(OLESTR("ab\0c"), 4));
   ASSERT_NE(s.get(), nullptr);
   uint32_t bytes = 0;
   std::memcpy(&bytes, reinterpret_cast<const char*>(s.get()) - 4, 4);

@@ -4,7 +4,7 @@
 
 namespace platform::com {
 
-HRESULT ClassFactory::QueryInterface(const GUID& iid, void** out) {
+HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(const GUID& iid, void** out) {
   if (out == nullptr) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IClassFactory) {
     *out = static_cast<IClassFactory*>(this);
@@ -15,9 +15,9 @@ HRESULT ClassFactory::QueryInterface(const GUID& iid, void** out) {
   return E_NOINTERFACE;
 }
 
-ULONG ClassFactory::AddRef() { return refs_.fetch_add(1) + 1; }
+ULONG STDMETHODCALLTYPE ClassFactory::AddRef() { return refs_.fetch_add(1) + 1; }
 
-ULONG ClassFactory::Release() {
+ULONG STDMETHODCALLTYPE ClassFactory::Release() {
   // The registration's own reference is never given back by a client, so
   // an extra Release cannot take the static object to zero.
   ULONG current = refs_.load();
@@ -26,14 +26,14 @@ ULONG ClassFactory::Release() {
   return current > 1 ? current - 1 : 1;
 }
 
-HRESULT ClassFactory::CreateInstance(IUnknown* outer, const GUID& iid, void** out) {
+HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, const GUID& iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   return creator_(iid, out);
 }
 
-HRESULT ClassFactory::LockServer(BOOL lock) {
+HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL lock) {
   if (lock) {
     LockModule();
   } else {

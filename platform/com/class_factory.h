@@ -19,11 +19,11 @@ class ClassFactory final : public IClassFactory {
   ClassFactory(const ClassFactory&) = delete;
   ClassFactory& operator=(const ClassFactory&) = delete;
 
-  HRESULT QueryInterface(const GUID& iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** out) override;
-  HRESULT LockServer(BOOL lock) override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(const GUID& iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, const GUID& iid, void** out) override;
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
   const GUID& clsid() const { return clsid_; }
   bool ReferencedBeyondRegistration() const { return refs_.load() > 1; }

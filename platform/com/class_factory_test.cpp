@@ -12,14 +12,14 @@ constexpr GUID kClass = {0x12345678, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
 class Object final : public IUnknown {
  public:
   Object() { LockModule(); }
-  HRESULT QueryInterface(const GUID& iid, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(const GUID& iid, void** out) override {
     if (!(iid == IID_IUnknown)) return *out = nullptr, E_NOINTERFACE;
     *out = this;
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
     if (--refs_ != 0) return refs_;
     UnlockModule();
     delete this;

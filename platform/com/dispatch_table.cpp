@@ -14,7 +14,7 @@ std::u16string_view NulTerminated(const OLECHAR* text) {
   if (text == nullptr) return {};
   size_t n = 0;
   while (text[n] != u'\0') ++n;
-  return {text, n};
+  return {reinterpret_cast<const char16_t*>(text), n};
 }
 
 HRESULT FillException(MemberHandler& handler, const AutomationException& e,

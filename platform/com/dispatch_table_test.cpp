@@ -66,8 +66,8 @@ struct Fixture : ::testing::Test {
 };
 
 TEST_F(Fixture, NamesResolveWithoutRegardToCase) {
-  OLECHAR lower[] = u"echo";
-  OLECHAR unknown[] = u"Echoo";
+  OLECHAR lower[] = OLESTR("echo");
+  OLECHAR unknown[] = OLESTR("Echoo");
   OLECHAR* names[] = {lower};
   DISPID ids[2] = {0, 0};
   EXPECT_EQ(table.GetIDsOfNames(IID_NULL, names, 1, ids), S_OK);
@@ -96,7 +96,7 @@ TEST_F(Fixture, MethodsTakeOneConvertedArgumentAndAnswerInTheirType) {
   // The member sees a zero-terminated text.
   VariantClear(&arg);
   arg.vt = VT_BSTR;
-  arg.bstrVal = BstrAllocUtf16(u"ab\0cd", 5);
+  arg.bstrVal = BstrAllocUtf16(OLESTR("ab\0cd"), 5);
   ASSERT_EQ(Call(11, DISPATCH_METHOD, 1), S_OK);
   EXPECT_EQ(result.lVal, 2);
 }

@@ -26,7 +26,9 @@ bool ReadHex(std::string_view text, size_t pos, size_t digits, uint64_t& value) 
 
 }  // namespace
 
+#if !defined(_WIN32)
 bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+#endif
 
 std::optional<GUID> ParseGuid(std::string_view text) {
   // {01234567-0123-0123-0123-0123456789AB}
@@ -53,7 +55,7 @@ std::optional<GUID> ParseGuid(std::string_view text) {
 std::string FormatGuid(const GUID& g) {
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
+                static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
                 g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return buffer;
 }

@@ -1,12 +1,16 @@
 // The base interfaces as classes of plain virtual functions in the standard
 // method order. No virtual destructor: the vtable must hold exactly these
-// slots so that a C client can call through it.
+// slots so that a C client can call through it. On Windows they are the
+// system's own (com_system.h); an implementation declares its methods
+// STDMETHODCALLTYPE so that it overrides them on 32-bit Windows too.
 #pragma once
 
 #include "platform/com/guid.h"
 #include "platform/com/types.h"
 
 namespace platform::com {
+
+#if !defined(_WIN32)
 
 struct VARIANT;
 struct DISPPARAMS;
@@ -45,9 +49,12 @@ class IClassFactory : public IUnknown {
   ~IClassFactory() = default;
 };
 
+#endif  // !_WIN32
+
 // Entry points every in-process server library exports with C linkage.
-using DllGetClassObjectFn = HRESULT (*)(const GUID* clsid, const GUID* iid, void** out);
-using DllCanUnloadNowFn = HRESULT (*)();
-using DllRegisterServerFn = HRESULT (*)();
+using DllGetClassObjectFn = HRESULT(STDAPICALLTYPE*)(const GUID& clsid, const GUID& iid,
+                                                     void** out);
+using DllCanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
+using DllRegisterServerFn = HRESULT(STDAPICALLTYPE*)();
 
 }  // namespace platform::com

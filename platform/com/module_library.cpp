@@ -10,12 +10,20 @@ namespace platform::com {
 
 bool ModuleLibrary::Load(const std::string& path) {
   Free();
+  error_.clear();
   std::optional<std::string> file = !path.empty() && path[0] == '/'
                                         ? std::optional<std::string>(path)
                                         : HostPathFromWindows(path);
-  if (!file) return false;
+  if (!file) {
+    error_ = "no drive maps the path";
+    return false;
+  }
   // Local binding: the library's symbols never replace the caller's.
   handle_ = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* reason = dlerror();
+    error_ = reason != nullptr ? reason : "unknown error";
+  }
   return handle_ != nullptr;
 }
 
@@ -26,11 +34,6 @@ void* ModuleLibrary::Symbol(const char* name) const {
 void ModuleLibrary::Free() {
   if (handle_) dlclose(handle_);
   handle_ = nullptr;
-}
-
-std::string ModuleDirectory(const std::string& modulePath) {
-  const size_t last = modulePath.find_last_of("\\/");
-  return last == std::string::npos ? std::string() : modulePath.substr(0, last + 1);
 }
 
 }  // namespace platform::com

@@ -15,17 +15,23 @@ class ModuleLibrary {
   ModuleLibrary(const ModuleLibrary&) = delete;
   ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
-  // `path` is Windows form, mapped through the drive table, or a Linux
-  // path (as ModuleFileName gives one where no drive maps it). False when
-  // the file is missing or is no loadable library.
+  // `path` is Windows form (on Linux mapped through the drive table, or a
+  // Linux path as ModuleFileName gives one where no drive maps it). False
+  // when the file is missing or is no loadable library; error() then says
+  // why.
   bool Load(const std::string& path);
   // The address of an exported symbol; null when there is none.
   void* Symbol(const char* name) const;
   void Free();
+  // Leaves the library loaded for the life of the process, as activation
+  // keeps the libraries it loads.
+  void Keep() { handle_ = nullptr; }
   bool loaded() const { return handle_ != nullptr; }
+  const std::string& error() const { return error_; }
 
  private:
   void* handle_ = nullptr;
+  std::string error_;
 };
 
 // The directory part of a module path, up to and including its last

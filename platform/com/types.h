@@ -1,9 +1,20 @@
 // The scalar types and status codes of the COM binary interface, with the
 // widths Windows gives them, so that a client built without our headers
-// sees the same layout.
+// sees the same layout. On Windows they are the system's own (com_system.h).
 #pragma once
 
 #include <cstdint>
+
+#if defined(_WIN32)
+#include "platform/win/com_system.h"
+#else
+
+// The calling conventions of interface methods and of the entry points COM
+// calls: __stdcall on 32-bit Windows, the only convention here.
+#define STDMETHODCALLTYPE
+#define STDAPICALLTYPE
+// A literal of OLECHARs, as the Windows headers spell it.
+#define OLESTR(text) u##text
 
 namespace platform::com {
 
@@ -50,9 +61,6 @@ constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeStatus(0x8002000E);
 constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeStatus(0x8002000F);
 constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeStatus(0x8002802B);
 
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
-
 // Invoke flags.
 constexpr WORD DISPATCH_METHOD = 1;
 constexpr WORD DISPATCH_PROPERTYGET = 2;
@@ -64,5 +72,14 @@ constexpr DISPID DISPID_PROPERTYPUT = -3;
 
 // The system default locale, as name lookups pass it.
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x800;
+
+}  // namespace platform::com
+
+#endif  // !_WIN32
+
+namespace platform::com {
+
+constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
 }  // namespace platform::com

@@ -25,6 +25,7 @@ std::string Decimal(T value) {
 
 }  // namespace
 
+#if !defined(_WIN32)
 void VariantInit(VARIANT* v) { std::memset(v, 0, sizeof *v); }
 
 void VariantClear(VARIANT* v) {
@@ -44,6 +45,7 @@ void VariantClear(VARIANT* v) {
   }
   VariantInit(v);
 }
+#endif
 
 void ClearExcepInfo(EXCEPINFO* info) {
   if (info == nullptr) return;

@@ -1,5 +1,6 @@
-// VARIANT, DISPPARAMS and EXCEPINFO in the x86-64 automation layout, and
-// the conversions the dispatch layer applies to arguments.
+// VARIANT, DISPPARAMS and EXCEPINFO in the x86-64 automation layout (on
+// Windows the system's), and the conversions the dispatch layer applies to
+// arguments.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,10 @@
 
 namespace platform::com {
 
+#if defined(_WIN32)
+// VARIANT, DISPPARAMS, EXCEPINFO and VariantInit/VariantClear are oleaut32's
+// (com_system.h).
+#else
 using VARTYPE = uint16_t;
 using VARIANT_BOOL = int16_t;
 
@@ -109,6 +114,8 @@ static_assert(offsetof(EXCEPINFO, scode) == 56);
 void VariantInit(VARIANT* v);
 // Frees an owned string, releases an owned interface; leaves VT_EMPTY.
 void VariantClear(VARIANT* v);
+#endif
+
 // Frees the three strings and zeroes the record.
 void ClearExcepInfo(EXCEPINFO* info);
 

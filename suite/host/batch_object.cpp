@@ -67,7 +67,7 @@ HRESULT BatchObject::SetLocalName(std::string_view name) {
 HRESULT BatchObject::IdOf(std::string_view name, DISPID& id) {
   id = DISPID_UNKNOWN;
   if (name.size() > 255) return E_INVALIDARG;
-  std::u16string wide = platform::AnsiToUtf16(name);
+  OleString wide = OleStringFromAnsi(name);
   OLECHAR* names[] = {wide.data()};
   return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id);
 }

@@ -1,9 +1,8 @@
 // The component created through the machine registry and driven through
 // IDispatch alone, beside a client of the test's own that loads the same
-// library with dlopen.
+// library itself.
 #include "suite/host/batch_object.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/bstr.h"
+#include "platform/com/module_library.h"
 #include "platform/com/registration.h"
 #include "platform/com/variant.h"
 #include "platform/testing/test_machine.h"
@@ -54,14 +54,14 @@ TEST_F(BatchObjectTest, TwoHostsAndTheTestsOwnClientStayApart) {
   ASSERT_TRUE(a && b);
 
   // The test's own load of the library: its own handle, its own object.
-  void* handle = dlopen(PKBAT32_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+  ModuleLibrary library;
+  ASSERT_TRUE(library.Load(PKBAT32_LIBRARY)) << library.error();
+  auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(library.Symbol("DllGetClassObject"));
   ASSERT_NE(getClassObject, nullptr);
   GUID clsid{};
   ASSERT_EQ(ClassIdFromProgId(platform::CurrentRegistry(), kBatchEditorProgId, clsid), S_OK);
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   IDispatch* mine = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&mine)), S_OK);
   factory->Release();
@@ -98,7 +98,7 @@ TEST_F(BatchObjectTest, TwoHostsAndTheTestsOwnClientStayApart) {
   // loaded by activation, work on.
   mine->Release();
   EXPECT_EQ(own.references(), 1u);
-  dlclose(handle);
+  library.Free();
   EXPECT_TRUE(a->Call(isDiskSpace, "AGAIN, C:, 1").Succeeded());
   EXPECT_EQ(Stored(first), (Answers{{"FIRST", "True"}, {"AGAIN", "True"}}));
   EXPECT_TRUE(Stored(second).size() == 1);

@@ -29,13 +29,13 @@ constexpr int kMappingPathSize = 260;
 class IScriptVariables : public platform::com::IUnknown {
  public:
   // `value` of all bits set announces `name` without a value.
-  virtual int32_t SetVariable(const char* name, const char* value) = 0;
+  virtual int32_t STDMETHODCALLTYPE SetVariable(const char* name, const char* value) = 0;
   // Above 0: resolved, the value written zero-terminated into `buffer`.
-  virtual int32_t GetVariable(const char* reference, char* buffer, int size) = 0;
+  virtual int32_t STDMETHODCALLTYPE GetVariable(const char* reference, char* buffer, int size) = 0;
   // Slot 5: never called.
-  virtual int32_t Reserved() = 0;
+  virtual int32_t STDMETHODCALLTYPE Reserved() = 0;
   // A mask the component ANDs into a command type.
-  virtual int32_t GetVariableFlags(const char* reference) = 0;
+  virtual int32_t STDMETHODCALLTYPE GetVariableFlags(const char* reference) = 0;
 
  protected:
   ~IScriptVariables() = default;
@@ -45,9 +45,9 @@ class IScriptVariables : public platform::com::IUnknown {
 class IPathMapping : public platform::com::IUnknown {
  public:
   // A drive-letter path of this computer to network form.
-  virtual int32_t MapFromLetter(char* path, const char* networkName, int size) = 0;
+  virtual int32_t STDMETHODCALLTYPE MapFromLetter(char* path, const char* networkName, int size) = 0;
   // A network-form path to a drive-letter path on the computer named.
-  virtual int32_t MapToLetter(char* path, const char* localName, int size) = 0;
+  virtual int32_t STDMETHODCALLTYPE MapToLetter(char* path, const char* localName, int size) = 0;
 
  protected:
   ~IPathMapping() = default;

@@ -1,11 +1,11 @@
 #include "suite/host/register_library.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
 
 #include "platform/com/interfaces.h"
+#include "platform/com/module_library.h"
 #include "platform/com/registration.h"
 #include "platform/registry.h"
 #include "suite/host/batch_object.h"
@@ -24,19 +24,19 @@ std::string LibraryBesideProgram(const std::string& fileName) {
 
 bool RegisterComponentLibrary(const std::string& libraryPath, std::string& registered,
                               std::string& error) {
-  // The handle is kept: the library stays loaded for the process, as
-  // activation keeps every library it loads.
-  void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = dlerror();
-    error = "cannot load '" + libraryPath + "': " + (reason ? reason : "unknown error");
+  ModuleLibrary library;
+  if (!library.Load(libraryPath)) {
+    error = "cannot load '" + libraryPath + "': " + library.error();
     return false;
   }
-  auto entry = reinterpret_cast<DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
+  auto entry = reinterpret_cast<DllRegisterServerFn>(library.Symbol("DllRegisterServer"));
   if (entry == nullptr) {
     error = "'" + libraryPath + "' has no DllRegisterServer entry point";
     return false;
   }
+  // The library stays loaded for the process, as activation keeps every
+  // library it loads.
+  library.Keep();
   const HRESULT hr = entry();
   if (Failed(hr)) {
     error = "DllRegisterServer failed with " + StatusText(hr);

@@ -14,7 +14,7 @@ using platform::com::HRESULT;
 using platform::com::IID_IUnknown;
 using platform::com::S_OK;
 
-HRESULT ScriptHost::QueryInterface(const GUID& iid, void** out) {
+HRESULT STDMETHODCALLTYPE ScriptHost::QueryInterface(const GUID& iid, void** out) {
   if (out == nullptr) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IScriptVariables) {
     *out = static_cast<IScriptVariables*>(this);
@@ -78,7 +78,7 @@ std::vector<ScriptHost::Refused> ScriptHost::TakeRefused() {
   return taken;
 }
 
-int32_t ScriptHost::SetVariable(const char* name, const char* value) {
+int32_t STDMETHODCALLTYPE ScriptHost::SetVariable(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return 1;
   std::string_view plain = name;
   if (IsAnnouncement(value)) {
@@ -99,7 +99,7 @@ int32_t ScriptHost::SetVariable(const char* name, const char* value) {
   return 0;
 }
 
-int32_t ScriptHost::GetVariable(const char* reference, char* buffer, int size) {
+int32_t STDMETHODCALLTYPE ScriptHost::GetVariable(const char* reference, char* buffer, int size) {
   if (reference == nullptr || buffer == nullptr || size <= 0) return 0;
   const std::string_view text = reference;
   std::optional<std::string> value;
@@ -124,7 +124,7 @@ int32_t ScriptHost::GetVariable(const char* reference, char* buffer, int size) {
   return 1;
 }
 
-int32_t ScriptHost::GetVariableFlags(const char* reference) {
+int32_t STDMETHODCALLTYPE ScriptHost::GetVariableFlags(const char* reference) {
   if (reference == nullptr) return -1;
   const auto name = ReferenceName(reference);
   if (!name) return -1;
@@ -134,14 +134,14 @@ int32_t ScriptHost::GetVariableFlags(const char* reference) {
 
 // The path services work on buffers of exactly the platform's maximum
 // path; a smaller buffer cannot take their result and is refused.
-int32_t ScriptHost::MapFromLetter(char* path, const char* networkName, int size) {
+int32_t STDMETHODCALLTYPE ScriptHost::MapFromLetter(char* path, const char* networkName, int size) {
   if (path == nullptr || size < kMappingPathSize) return 1;
   if (strnlen(path, kMappingPathSize) == static_cast<size_t>(kMappingPathSize)) return 1;
   const char* computer = networkName != nullptr && *networkName ? networkName : nullptr;
   return drbatch::MakeNetworkPath(path, computer) ? 0 : 1;
 }
 
-int32_t ScriptHost::MapToLetter(char* path, const char* localName, int size) {
+int32_t STDMETHODCALLTYPE ScriptHost::MapToLetter(char* path, const char* localName, int size) {
   if (path == nullptr || size < kMappingPathSize) return 1;
   if (strnlen(path, kMappingPathSize) == static_cast<size_t>(kMappingPathSize)) return 1;
   const char* computer = localName != nullptr && *localName ? localName : nullptr;

@@ -73,17 +73,17 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   platform::com::IUnknown* unknown() { return static_cast<IScriptVariables*>(this); }
 
   // IUnknown
-  platform::com::HRESULT QueryInterface(const GUID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override { return refs_ > 0 ? --refs_ : 0; }
+  platform::com::HRESULT STDMETHODCALLTYPE QueryInterface(const GUID& iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return refs_ > 0 ? --refs_ : 0; }
   // IScriptVariables
-  int32_t SetVariable(const char* name, const char* value) override;
-  int32_t GetVariable(const char* reference, char* buffer, int size) override;
-  int32_t Reserved() override { return 0; }
-  int32_t GetVariableFlags(const char* reference) override;
+  int32_t STDMETHODCALLTYPE SetVariable(const char* name, const char* value) override;
+  int32_t STDMETHODCALLTYPE GetVariable(const char* reference, char* buffer, int size) override;
+  int32_t STDMETHODCALLTYPE Reserved() override { return 0; }
+  int32_t STDMETHODCALLTYPE GetVariableFlags(const char* reference) override;
   // IPathMapping
-  int32_t MapFromLetter(char* path, const char* networkName, int size) override;
-  int32_t MapToLetter(char* path, const char* localName, int size) override;
+  int32_t STDMETHODCALLTYPE MapFromLetter(char* path, const char* networkName, int size) override;
+  int32_t STDMETHODCALLTYPE MapToLetter(char* path, const char* localName, int size) override;
 
  private:
   static std::string Key(std::string_view name);
