@@ -9,7 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "drbatch/groups/group_order.h"
 #include "drbatch/groups/precedence_store.h"
+#include "platform/named_mutex.h"
 #include "platform/host_path.h"
 #include "platform/text.h"
 #include "tools/command.h"
@@ -94,6 +96,20 @@ std::optional<Prepared> Prepare(const char* command, const std::string& hiveArg,
   return prepared;
 }
 
+// The groups file is read before the store's operation and written after
+// it, so two runs on one file must not interleave anywhere on the machine.
+// The store takes its own lock inside, which this one nests around.
+constexpr char kGroupsFileLock[] = "PalimarGroupsFile";
+
+bool LockGroupsFile(platform::NamedMutex& lock, const char* command, std::ostream& err) {
+  if (platform::WinError rc = lock.Lock(kGroupsFileLock)) {
+    err << "palimar groups " << command << ": the machine-wide lock could not be taken (error "
+        << rc << ")\n";
+    return false;
+  }
+  return true;
+}
+
 void Warn(const char* command, const std::vector<std::string>& warnings, std::ostream& err) {
   for (const std::string& warning : warnings) {
     err << "palimar groups " << command << ": warning: " << platform::AnsiToUtf8(warning) << "\n";
@@ -108,6 +124,8 @@ int RunGroupsPrecedence(const std::vector<std::string>& args, std::ostream& out,
     err << "usage: palimar groups precedence " << kGroupsPrecedenceSynopsis << "\n";
     return kExitUsage;
   }
+  platform::NamedMutex lock;
+  if (!LockGroupsFile(lock, "precedence", err)) return kExitFailed;
   std::optional<Prepared> prepared = Prepare("precedence", args[0], args[1], err);
   if (!prepared) return kExitUsage;
   std::vector<std::string> warnings;
@@ -123,8 +141,13 @@ int RunGroupsPrecedence(const std::vector<std::string>& args, std::ostream& out,
         << platform::AnsiToUtf8(prepared->hive) << "\n";
     return kExitFailed;
   }
+  std::vector<drbatch::CGroupRecord*> ordered;
+  std::vector<std::string> names;
   for (const auto& [name, group] : prepared->file.groups) {
-    out << group->m_dwKey << " " << platform::AnsiToUtf8(name) << "\n";
+    drbatch::InsertSorted(group, name, ordered, names);
+  }
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    out << ordered[i]->m_dwKey << " " << platform::AnsiToUtf8(names[i]) << "\n";
   }
   return saved ? kExitOk : kExitFailed;
 }
@@ -134,6 +157,8 @@ int RunGroupsMember(const std::vector<std::string>& args, std::ostream& out, std
     err << "usage: palimar groups member " << kGroupsMemberSynopsis << "\n";
     return kExitUsage;
   }
+  platform::NamedMutex lock;
+  if (!LockGroupsFile(lock, "member", err)) return kExitFailed;
   std::optional<Prepared> prepared = Prepare("member", args[0], args[2], err);
   if (!prepared) return kExitUsage;
   const std::string member = platform::Utf8ToAnsi(args[1]);

@@ -51,7 +51,7 @@ TEST_F(GroupsCommandTest, ExampleNumbersThenMembers) {
   EXPECT_EQ(Numbers(groups),
             (std::map<std::string, unsigned>{
                 {"Admins", 1}, {"Helpdesk", 2}, {"Staff", 3}, {"Lab", 4}, {"Servers", 5}}));
-  EXPECT_EQ(run.out, "1 Admins\n2 Helpdesk\n4 Lab\n5 Servers\n3 Staff\n");
+  EXPECT_EQ(run.out, "1 Admins\n2 Helpdesk\n3 Staff\n4 Lab\n5 Servers\n");  // precedence order
   const std::string groupReg = TestMachine::ReadFile(machine_.Linux("C:\\POLICY\\GROUP.REG"));
   EXPECT_NE(groupReg.find("\"Precedence\"=\"1,2,3,4,5\"\r\n"), std::string::npos) << groupReg;
 
@@ -180,6 +180,32 @@ TEST_F(GroupsCommandTest, TwoProcessesAtOnceTakeTurns) {
     }
     EXPECT_EQ(hive_["\\GroupConfig"]["NextKey"], "dword:13");
   }
+}
+
+// Eight programs numbering one shared groups file at once: each reads the
+// file, numbers and writes back while the others wait, so the three
+// groups get three numbers in all, in the hive and in the file.
+TEST_F(GroupsCommandTest, ParallelRunsShareOneGroupsFile) {
+  if (!drbatch::test::HaveHivexRegedit()) GTEST_SKIP() << "hivexregedit is not installed";
+  const std::string file = machine_.Linux("C:\\POLICY\\shared.json");
+  TestMachine::WriteFile(file, R"({"groups":[{"name":"A","kind":"user"},)"
+                               R"({"name":"B","kind":"user"},{"name":"C","kind":"computer"}]})");
+  std::string command;
+  for (int i = 0; i < 8; ++i) {
+    const std::string rc = file + "." + std::to_string(i) + ".rc";
+    command += "(" + drbatch::test::Quote(PALIMAR_BINARY) +
+               " groups precedence 'C:\\POLICY\\SHARED.HIV' " + drbatch::test::Quote(file) +
+               " >/dev/null 2>&1; echo $? >" + drbatch::test::Quote(rc) + ") & ";
+  }
+  ASSERT_EQ(std::system((command + "wait").c_str()), 0);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(TestMachine::ReadFile(file + "." + std::to_string(i) + ".rc"), "0\n") << i;
+  }
+  EXPECT_EQ(Numbers(file), (std::map<std::string, unsigned>{{"A", 1}, {"B", 2}, {"C", 3}}));
+  drbatch::test::HiveValues hive =
+      drbatch::test::ParseHiveExport(drbatch::test::ExportHiveText(machine_.Linux("C:\\POLICY\\SHARED.HIV")));
+  EXPECT_EQ(hive["\\GroupConfig"]["NextKey"], "dword:4");
+  EXPECT_EQ(hive["\\GroupConfig"]["Precedence"], "sz:1,2,3");
 }
 
 }  // namespace
