@@ -81,5 +81,37 @@ TEST_F(PathCommandsTest, SettingsOfPalimarIni) {
   EXPECT_EQ(run.out, "\\\\TESTSRV\\SHARE\\APPS\n");
 }
 
+// A machine.ini that names no Windows directory, on a machine whose root
+// lies outside C:: the path services read their switch from the same
+// PALIMAR.INI as the settings functions.
+TEST_F(PathCommandsTest, SwitchIsReadWhereTheWindowsDirectoryIs) {
+  machine_.SetSystem("WindowsDir", "");
+  TestMachine::WriteFile(machine_.Linux("C:\\WINDOWS\\PALIMAR.INI"),
+                         "[Palimar]\r\nEnableMapping=0\r\n");
+  const test::ToolRun run = Run({"path", "local", "\\\\TESTSRV\\SHARE\\APPS"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "\\\\TESTSRV\\SHARE\\APPS\n");
+}
+
+// Release answers "released" only for a drive that is gone afterwards.
+TEST_F(PathCommandsTest, ReleaseOfADriveTheServicesDidNotConnect) {
+  machine_.SetDrive('N', machine_.ShareDir(), "remote", "\\\\TESTSRV\\SHARE");
+  test::ToolRun run = Run({"path", "release", "N"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("N: is still connected"), std::string::npos) << run.err;
+
+  // Switched off, the services release nothing, not even a drive they
+  // connected before.
+  TestMachine::MakeDir(machine_.root() + "/pub");
+  machine_.SetShare("OTHER", "PUB", machine_.root() + "/pub");
+  ASSERT_EQ(Run({"path", "local", "\\\\OTHER\\PUB\\X"}).out, "Z:\\X\n");
+  TestMachine::WriteFile(machine_.Linux("C:\\WINDOWS\\PALIMAR.INI"),
+                         "[Palimar]\nEnableMapping=0\n");
+  run = Run({"path", "release", "Z:"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Z: is still connected"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace palimar_tool

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "platform/dos/ini.h"
+#include "platform/linux/dir_listing.h"
 #include "platform/env.h"
 #include "platform/linux/mounts.h"
 #include "platform/linux/network_state.h"
@@ -102,6 +104,28 @@ std::string DefaultComputerName() {
   return name;
 }
 
+// The profile functions find a bare file name in windowsDir, the
+// components build the same name from GetWindowsDirectory and open it with
+// the file functions: a folder outside every drive and share has no Windows
+// form, and the two would read different files. Such a machine gets
+// C:\WINDOWS (made when missing) instead, and the note says so.
+void KeepWindowsDirOnADrive(MachineConfig& config) {
+  if (MapToWindows(config, config.windowsDir)) return;
+  const std::string& cRoot = config.drives['C' - 'A'].root;
+  if (cRoot.empty()) return;  // no C: drive either; nothing names a folder on a drive
+  const std::string base = cRoot == "/" ? "" : cRoot;
+  std::string dir = base + "/WINDOWS";
+  std::vector<ListedName> entries;
+  if (ListDirectory(cRoot, entries) == 0) {
+    if (const ListedName* found = FindListedName(entries, "WINDOWS")) dir = base + "/" + found->linuxName;
+  }
+  mkdir(dir.c_str(), 0777);
+  config.windowsDirNote = "the Windows directory " + config.windowsDir +
+                          " lies outside every drive and share of the machine; C:\\WINDOWS (" +
+                          dir + ") is used instead";
+  config.windowsDir = dir;
+}
+
 std::shared_ptr<MachineConfig> LoadConfig() {
   auto config = std::make_shared<MachineConfig>();
   const char* env = getenv("PALIMAR_MACHINE");
@@ -190,6 +214,7 @@ std::shared_ptr<MachineConfig> LoadConfig() {
     }
     if (!dir.empty()) config->windowsDir = dir;
   }
+  KeepWindowsDirOnADrive(*config);
   return config;
 }
 
@@ -207,6 +232,9 @@ std::string InitialCurrentDirectory(const MachineConfig& config) {
 
 void LoadLocked() {
   auto config = LoadConfig();
+  if (!config->windowsDirNote.empty()) {
+    fprintf(stderr, "palimar: machine.ini: %s\n", config->windowsDirNote.c_str());
+  }
   State().currentDir = InitialCurrentDirectory(*config);
   State().config = std::move(config);
 }

@@ -32,6 +32,7 @@ struct MachineConfig {
   std::string rootDir;           // the machine root (Linux)
   std::string computerName;      // ANSI
   std::string windowsDir;        // Linux directory of the Windows directory
+  std::string windowsDirNote;    // why windowsDir is not the one configured; empty when it is
   std::string moduleDir;         // Windows form; empty when not configured
   std::string timeZone;          // a zoneinfo name ("Europe/Berlin"); empty: the process's own
   std::array<DriveEntry, 26> drives;

@@ -45,7 +45,7 @@ TEST_F(MachineTest, ReadsSystemDrivesAndNetwork) {
                          "[system]\n"
                          " ComputerName = OFFICE-PC \n"
                          "ModuleDir=C:\\PALIMAR\\BIN\\\n"
-                         "WindowsDir=" + machine_.root() + "/win\n"
+                         "WindowsDir=" + machine_.root() + "/c/win\n"
                          "[Drives]\n"
                          "c=" + machine_.root() + "/c, fixed\n"
                          "N=" + machine_.root() + "/n,remote,\\\\SRV\\PUB\n"
@@ -61,7 +61,7 @@ TEST_F(MachineTest, ReadsSystemDrivesAndNetwork) {
   std::shared_ptr<const MachineConfig> config = GetMachineConfig();
   EXPECT_EQ(config->computerName, "OFFICE-PC");
   EXPECT_EQ(config->moduleDir, "C:\\PALIMAR\\BIN");
-  EXPECT_EQ(config->windowsDir, machine_.root() + "/win");
+  EXPECT_EQ(config->windowsDir, machine_.root() + "/c/win");
   EXPECT_EQ(DefaultEnv().GetLogicalDrives(), (1u << 2) | (1u << 13));
   EXPECT_EQ(config->drives['N' - 'A'].type, kDriveRemote);
   EXPECT_EQ(config->drives['N' - 'A'].unc, "\\\\SRV\\PUB");
@@ -75,6 +75,36 @@ TEST_F(MachineTest, WindowsDirInWindowsFormResolvesThroughTheDrives) {
   machine_.SetSystem("WindowsDir", "C:\\WinNT");
   EXPECT_EQ(GetMachineConfig()->windowsDir, machine_.DriveDir('C') + "/WinNT");
   EXPECT_EQ(DefaultEnv().GetWindowsDirectory(), "C:\\WinNT");
+}
+
+// The Windows directory is named by GetWindowsDirectory and used by the
+// profile functions for a bare file name: both must be the same folder, so
+// one outside every drive (the machine root's own WINDOWS folder when C: is
+// elsewhere) is taken as C:\WINDOWS instead, and said so.
+TEST_F(MachineTest, WindowsDirOutsideEveryDriveIsReachedThroughC) {
+  struct Case {
+    const char* what;
+    std::string setting;
+    std::string expected;  // GetWindowsDirectory
+    bool noted;
+  } cases[] = {
+      {"default, machine root outside C:", "", "C:\\WINDOWS", true},
+      {"Linux folder outside every drive", machine_.root() + "/win", "C:\\WINDOWS", true},
+      {"Linux folder on C:", machine_.DriveDir('C') + "/WinNT", "C:\\WinNT", false},
+  };
+  for (const Case& c : cases) {
+    machine_.SetSystem("WindowsDir", c.setting);
+    ReloadMachine();
+    Env& env = DefaultEnv();
+    EXPECT_EQ(env.GetWindowsDirectory(), c.expected) << c.what;
+    EXPECT_EQ(!GetMachineConfig()->windowsDirNote.empty(), c.noted) << c.what;
+    const std::string file = c.expected + "\\PALIMAR.INI";
+    TestMachine::WriteFile(machine_.Linux(file), std::string("[Palimar]\r\nEnableMapping=") +
+                                                     c.what + "\r\n");
+    char value[100] = {};
+    env.GetPrivateProfileString("Palimar", "EnableMapping", "", value, sizeof value, "PALIMAR.INI");
+    EXPECT_STREQ(value, c.what) << "the profile functions read another file";
+  }
 }
 
 TEST_F(MachineTest, CurrentDirectoryStartsAtTheLinuxWorkingDirectory) {
