@@ -56,8 +56,9 @@ const char kPathReleaseSummary[] = "Release a drive letter connected to a networ
 const char kPathReleaseHelp[] =
     "LETTER is a drive letter, with or without its colon (Z, z:). Its connection is\n"
     "cancelled for every program of the machine, even while files on it are open.\n\n"
-    "Exit status: 0 released (or path services switched off), 1 the letter is not\n"
-    "connected, 2 wrong arguments.\n";
+    "Exit status: 0 released, 1 the letter is not connected, or is still connected\n"
+    "afterwards (a drive of the machine's own table, or the path services switched\n"
+    "off), 2 wrong arguments.\n";
 
 namespace {
 
@@ -147,6 +148,17 @@ int RunPathRelease(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (!drbatch::ReleaseDrive(letter)) {
     err << "palimar path release: " << letter << ": is not connected\n";
+    return kExitFailed;
+  }
+  // The services answer TRUE without releasing anything when they are
+  // switched off, and a drive of the machine's own table cannot be
+  // cancelled: only a drive that is gone now was released.
+  std::string remote;
+  if (platform::CurrentEnv().WNetGetConnection(std::string(1, letter) + ":", remote) ==
+      platform::kErrorSuccess) {
+    err << "palimar path release: " << letter << ": is still connected to "
+        << platform::AnsiToUtf8(remote)
+        << " (a drive of the machine's table, or the path services are switched off)\n";
     return kExitFailed;
   }
   out << "released " << letter << ":\n";
