@@ -27,6 +27,8 @@ struct Parse {
   uint32_t found = 0;
   bool installDirCut = false;  // szInstallDir holds a value that did not fit
   bool serverCut = false;      // szServer holds a value that did not fit
+  bool userCut = false;        // szUserName holds a value that did not fit
+  bool passwordCut = false;    // szPassword holds a value that did not fit
 };
 
 void ApplyKey(const std::string& key, const std::string& value, Section section, bool agent,
@@ -69,11 +71,11 @@ void ApplyKey(const std::string& key, const std::string& value, Section section,
       parse.found |= kFoundServerName;
       record.dwNodeFlags |= kNodeServer;
     } else if (EqualsNoCase1252(key, "UserName")) {
-      SetFieldText(record.server.szUserName, value);
+      parse.userCut = !SetFieldText(record.server.szUserName, value);
       parse.found |= kFoundUserName;
       record.dwNodeFlags |= kNodeServer;
     } else if (EqualsNoCase1252(key, "Password")) {
-      SetFieldText(record.server.szPassword, value);
+      parse.passwordCut = !SetFieldText(record.server.szPassword, value);
       parse.found |= kFoundPassword;
       record.dwNodeFlags |= kNodeServer;
     } else if (EqualsNoCase1252(key, "NoPassword")) {
@@ -115,7 +117,9 @@ bool DecideAgent(const NodeRecord& record, const Parse& parse, const std::string
 }
 
 bool DecideServer(const NodeRecord& record, const Parse& parse) {
-  if (parse.serverCut) return false;
+  // A cut name, account or password would name another server or fail
+  // its logon: such a server is refused as a whole.
+  if (parse.serverCut || parse.userCut || parse.passwordCut) return false;
   if (record.dwNodeFlags & kNodeServer) return (parse.found & kServerKeysFound) != 0;
   if (record.dwNodeFlags & kNodeDirectory) return (parse.found & kDirectoryKeysFound) != 0;
   return false;
@@ -174,6 +178,16 @@ bool ReadIniLine(CHugeMemFile& file, char* line) {
       return true;
     }
   }
+  // A line end split between this piece and the next still ends the line:
+  // the next line must not begin with its line feed.
+  if (count == kIniPieceSize && line[count - 1] == '\r') {
+    char next = 0;
+    if (file.Read(&next, 1) == 1 && next == '\n') {
+      line[count - 1] = 0;
+      return true;
+    }
+    file.Seek(static_cast<int64_t>(start + count), platform::SeekFrom::kBegin);
+  }
   // No line end in this piece: the next read goes on after it.
   return true;
 }
@@ -226,6 +240,25 @@ bool ReadInstallRecord(const std::string& directory, const std::string& subdirec
   return agent ? DecideAgent(record, parse, settingsPath) : DecideServer(record, parse);
 }
 
+namespace {
+
+// Whether the directory in `path` has a local form on `computer`,
+// connecting a drive if it takes one. Without `keepConnections` a drive
+// connected only for the answer is released again: when the form without
+// connecting fails and the one with connecting succeeds, the difference is
+// a new connection, whose letter leads the result.
+bool Reachable(char* path, const std::string& computer, bool keepConnections) {
+  if (keepConnections) return MakeLocalPath(path, computer.c_str(), true);
+  char copy[platform::kMaxPath];
+  std::memcpy(copy, path, sizeof copy);
+  if (MakeLocalPath(copy, computer.c_str(), false)) return true;
+  if (!MakeLocalPath(path, computer.c_str(), true)) return false;
+  (void)ReleaseDrive(platform::ToUpper1252(path[0]));
+  return true;
+}
+
+}  // namespace
+
 void ReplaceCommas(char* text) {
   while (char* comma = std::strchr(text, ',')) {
     *comma = '_';
@@ -236,7 +269,8 @@ void ReplaceCommas(char* text) {
   }
 }
 
-void FixAgentRecord(NodeRecord& record, const std::string& computer, const std::string& serverDir) {
+void FixAgentRecord(NodeRecord& record, const std::string& computer, const std::string& serverDir,
+                    bool keepConnections) {
   std::string installDir = record.szInstallDir;
   ReplaceCommas(record.szNodeName);
   ReplaceCommas(record.szServer);
@@ -247,7 +281,7 @@ void FixAgentRecord(NodeRecord& record, const std::string& computer, const std::
     // A directory too long for the path buffer is never tried cut short.
     bool usable = installDir.size() < sizeof path;
     if (usable) std::memcpy(path, installDir.data(), installDir.size());
-    if (!usable || !MakeLocalPath(path, computer.c_str(), true)) {
+    if (!usable || !Reachable(path, computer, keepConnections)) {
       std::string built = serverDir + "WSAGENT\\" + AgentSubdirectory(record.dwNodeFlags);
       // A directory that does not fit the path buffer stays as stored.
       if (built.size() < sizeof path) {

@@ -95,6 +95,10 @@ TEST(InstallRecordTest, IniLinesEndOnlyAtCarriageReturnLineFeed) {
       {"a\r\nb\nc\r\n\r\nd", {"a", "b\nc", "", "d"}},
       {"one\rtwo\r\n", {"one\rtwo"}},
       {longLine + "\r\nnext\r\n", {std::string(4096, 'x'), std::string(904, 'x'), "next"}},
+      // A line end split between two pieces still ends the line.
+      {std::string(4095, 'x') + "\r\nnext\r\n", {std::string(4095, 'x'), "next"}},
+      {std::string(4096, 'x') + "\r\nnext", {std::string(4096, 'x'), "", "next"}},
+      {std::string(4095, 'x') + "\rnext", {std::string(4095, 'x') + "\r", "next"}},
       {"x\0y\r\nz"s, {"x", "z"}},  // a zero byte inside a line cuts only that line
       {"a\r\n\0b\r\n"s, {"a"}},    // one at the start of a line ends the file
       {"", {}},
@@ -213,6 +217,14 @@ TEST_F(InstallRecordFileTest, AcceptedAgentRecordHoldsItsValues) {
       << record_.szNodeDir;
 }
 
+// A comment line that fills the first piece but for its line end does not
+// swallow the key after it.
+TEST_F(InstallRecordFileTest, LineOfAFullPieceKeepsTheNextKey) {
+  const std::string comment = ";" + std::string(4094, 'c') + "\r\n";
+  EXPECT_TRUE(Read("WSAGENT\\WINAGENT", "PC1", "[Control]\r\n" + comment + kAgentKeys, true));
+  EXPECT_STREQ(record_.szNodeName, "Smith, John");
+}
+
 // Per-user agents of the oldest version are known by the underscore that
 // begins their directory name.
 TEST_F(InstallRecordFileTest, OldPerUserAgentsAreKnownByTheirDirectory) {
@@ -260,6 +272,13 @@ TEST_F(InstallRecordFileTest, ServerAndDirectoryFiles) {
       {"empty section", "[Control]\r\n", false, 0, ""},
       {"NodeDir that does not fit", "[Control]\r\nNodeDir=" + std::string(70, 'D') + "\r\n", false,
        0x400, nullptr},
+      // A cut logon names another account or holds a wrong password.
+      {"user name that does not fit",
+       "[Control]\r\nServerName=S\r\nUserName=" + std::string(66, 'U') + "\r\n", false, 0x4,
+       "S"},
+      {"password that does not fit",
+       "[Control]\r\nServerName=S\r\nPassword=" + std::string(128, 'P') + "\r\n", false, 0x4,
+       "S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
