@@ -9,6 +9,7 @@
 
 #include "drbatch/nodedb/node_list.h"
 #include "drbatch/nodedb/node_record.h"
+#include "platform/env.h"
 #include "platform/text.h"
 #include "tools/command.h"
 #include "tools/command_line.h"
@@ -50,6 +51,10 @@ const char kNodedbListHelp[] =
 namespace {
 
 constexpr int kExitCannotOpen = 3;
+
+// Reading the database changes nothing on the machine: the list connects
+// no drive. The computer name makes a rebuild that the open starts write
+// what 'palimar nodedb rebuild' would.
 
 struct TypeBitName {
   uint16_t bit;
@@ -139,14 +144,16 @@ int RunNodedbFind(const std::vector<std::string>& args, std::ostream& out, std::
   const std::vector<std::string>& positional = line->operands();
   const bool asJson = line->Has("--json");
   std::string error;
-  const auto serverDir = DirectoryArgument(positional[0], error);
+  // A folder that is not there is one whose database cannot be opened.
+  const auto serverDir = DirectoryArgument(positional[0], error, false);
   if (!serverDir) {
     err << "palimar nodedb find: " << error << "\n";
     return kExitUsage;
   }
   const std::string networkName = platform::Utf8ToAnsi(positional[1]);
 
-  drbatch::CNodeList list(*serverDir, "", true, 0);
+  drbatch::CNodeList list(*serverDir, platform::CurrentEnv().GetComputerName(), true,
+                          drbatch::kNodeListNoConnect);
   if (!list.Open()) {
     err << "palimar nodedb find: " << ErrorText(list) << "\n";
     return kExitCannotOpen;
@@ -174,13 +181,15 @@ int RunNodedbList(const std::vector<std::string>& args, std::ostream& out, std::
   const std::vector<std::string>& positional = line->operands();
   const bool asJson = line->Has("--json");
   std::string error;
-  const auto serverDir = DirectoryArgument(positional[0], error);
+  // A folder that is not there is one whose database cannot be opened.
+  const auto serverDir = DirectoryArgument(positional[0], error, false);
   if (!serverDir) {
     err << "palimar nodedb list: " << error << "\n";
     return kExitUsage;
   }
 
-  drbatch::CNodeList list(*serverDir, "", true, 0);
+  drbatch::CNodeList list(*serverDir, platform::CurrentEnv().GetComputerName(), true,
+                          drbatch::kNodeListNoConnect);
   if (!list.Open()) {
     err << "palimar nodedb list: " << ErrorText(list) << "\n";
     return kExitCannotOpen;

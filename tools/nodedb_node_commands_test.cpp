@@ -103,6 +103,11 @@ TEST_F(NodedbNodeCommandsTest, WrongArgumentsAndDatabasesThatDoNotOpen) {
       {{"nodedb", "list", "C:\\EMPTY"}, 3, "Unable to open 'C:\\EMPTY\\PEER\\PLWNODE.DB'"},
       {{"nodedb", "list", "C:\\SRV"}, 3, "an index file of the node database could not be opened"},
       {{"nodedb", "find", "C:\\SRV", "NETA"}, 3, "an index file"},
+      // A folder that is not there cannot be opened, in either form.
+      {{"nodedb", "find", "C:\\NONE", "NETA"}, 3, "Unable to open 'C:\\NONE\\PEER\\PLWNODE.DB'"},
+      {{"nodedb", "find", machine_.Linux("C:\\NONE"), "NETA"}, 3,
+       "Unable to open 'C:\\NONE\\PEER\\PLWNODE.DB'"},
+      {{"nodedb", "list", machine_.Linux("C:\\NONE")}, 3, "Unable to open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -130,6 +135,46 @@ TEST_F(NodedbNodeCommandsTest, NoPasswordIsEverPrinted) {
     EXPECT_EQ(run.out.find("QWERTYUIOP"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("OPERATOR"), std::string::npos) << run.out;
   }
+}
+
+// Reading the database connects no drive for the machine: a node
+// directory on a drive nobody connected keeps its network form.
+TEST_F(NodedbNodeCommandsTest, ReadingConnectsNoDrive) {
+  platform::test::TestMachine::MakeDir(machine_.ShareDir() + "/AGENTS");
+  platform::test::TestMachine::MakeDir(machine_.Linux("C:\\SRV\\PEER"));
+  drbatch::NodeRecord agent = MakeRecord("ALPHA", "NETA");
+  std::strcpy(agent.szNodeDir, "\\\\TESTSRV\\SHARE\\AGENTS\\ALPHA");
+  WriteNodeDatabase("C:\\SRV\\", {agent});
+  EXPECT_EQ(Run({"nodedb", "list", "C:\\SRV"}).exitCode, 0);
+  EXPECT_EQ(Run({"nodedb", "find", "C:\\SRV", "NETA"}).exitCode, 0);
+  const test::ToolRun run = Run({"path", "local", "\\\\TESTSRV\\SHARE\\AGENTS", "--no-connect"});
+  EXPECT_EQ(run.exitCode, 1) << "a drive was left connected: " << run.out;
+}
+
+// A rebuild that a look-up starts writes what 'nodedb rebuild' writes:
+// install directories this computer cannot reach are rebuilt with its
+// name, and the drive that tried one that it can reach is not kept.
+TEST_F(NodedbNodeCommandsTest, RebuildStartedByALookUpIsTheToolsRebuild) {
+  machine_.SetSystem("ModuleDir", "C:\\LOC");  // the list below C:\LOC is the server's own
+  platform::test::TestMachine::MakeDir(machine_.ShareDir() + "/APPS");
+  platform::test::TestMachine::MakeDir(machine_.Linux("C:\\LOC\\PEER"));
+  auto agent = [&](const char* name, const char* net, const char* installDir) {
+    platform::test::TestMachine::WriteFile(
+        machine_.Linux(std::string("C:\\LOC\\WSAGENT\\WINAGENT\\") + name + "\\WSAGENT.INI"),
+        std::string("[Control]\r\nNodeName=") + name + "\r\nNetworkName=" + net +
+            "\r\nInstallDir=" + installDir +
+            "\r\nInstallName=S\r\nAgentType=WinNT\r\nAgentVersion=3\r\n");
+  };
+  agent("PC1", "NET1", "\\\\NOSRV\\X\\Y");
+  agent("PC2", "NET2", "\\\\TESTSRV\\SHARE\\APPS");
+  test::ToolRun run = Run({"nodedb", "find", "C:\\LOC", "NET1", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["installDir"],
+            "\\\\TESTPC\\\\C:\\LOC\\WSAGENT\\WINAGENT\\");
+  run = Run({"nodedb", "find", "C:\\LOC", "NET2", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(run.out)["installDir"], "\\\\TESTSRV\\SHARE\\APPS");
+  run = Run({"path", "local", "\\\\TESTSRV\\SHARE\\APPS", "--no-connect"});
+  EXPECT_EQ(run.exitCode, 1) << "a drive was left connected: " << run.out;
 }
 
 }  // namespace

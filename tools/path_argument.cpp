@@ -15,7 +15,8 @@ bool IsWindowsFormPath(const std::string& arg) {
   return arg.rfind("\\\\", 0) == 0;
 }
 
-std::optional<std::string> DirectoryArgument(const std::string& arg, std::string& error) {
+std::optional<std::string> DirectoryArgument(const std::string& arg, std::string& error,
+                                             bool mustExist) {
   if (arg.empty()) {
     error = "empty directory argument";
     return std::nullopt;
@@ -25,7 +26,7 @@ std::optional<std::string> DirectoryArgument(const std::string& arg, std::string
 
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(arg, ec);
-  if (ec || !std::filesystem::is_directory(absolute, ec)) {
+  if (ec || (mustExist && !std::filesystem::is_directory(absolute, ec))) {
     error = "'" + arg + "' is not a directory";
     return std::nullopt;
   }

@@ -10,7 +10,10 @@ namespace palimar_tool {
 
 bool IsWindowsFormPath(const std::string& arg);
 
-// The Windows-form (ANSI) directory, or nullopt with `error` set.
-std::optional<std::string> DirectoryArgument(const std::string& arg, std::string& error);
+// The Windows-form (ANSI) directory, or nullopt with `error` set. A Linux
+// directory must exist unless `mustExist` is false; it must lie below a
+// drive or share either way.
+std::optional<std::string> DirectoryArgument(const std::string& arg, std::string& error,
+                                             bool mustExist = true);
 
 }  // namespace palimar_tool

@@ -82,8 +82,10 @@ const char* AgentSubdirectory(uint32_t nodeFlags);
 // Completes an agent record: commas out of the names, the install
 // directory usable from `computer` (or the directory of the agent's kind
 // below `serverDir`, which ends with a backslash), the install name, and
-// "Unknown"/"Undefined" for what stays empty.
-void FixAgentRecord(NodeRecord& record, const std::string& computer, const std::string& serverDir);
+// "Unknown"/"Undefined" for what stays empty. Without `keepConnections`
+// a drive connected to try the install directory is released again.
+void FixAgentRecord(NodeRecord& record, const std::string& computer, const std::string& serverDir,
+                    bool keepConnections = true);
 
 // Turns every comma into an underscore and drops the blanks after it, in
 // place: "Smith, John" -> "Smith_John".

@@ -422,7 +422,8 @@ void CNodeList::RelocatePath(char* nodeDir) {
   }
   char buffer[platform::kMaxPath] = {};
   std::memcpy(buffer, nodeDir, length);
-  if (MakeLocalPath(buffer, nullptr, true)) std::memcpy(nodeDir, buffer, sizeof buffer);
+  const bool connect = (m_dwOptions & kNodeListNoConnect) == 0;
+  if (MakeLocalPath(buffer, nullptr, connect)) std::memcpy(nodeDir, buffer, sizeof buffer);
 }
 
 void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {

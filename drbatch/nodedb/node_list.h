@@ -28,6 +28,10 @@ namespace drbatch {
 constexpr uint32_t kNodeListNetworkProductDir = 0x1;  // product dir = network form of server dir
 constexpr uint32_t kNodeListNotLocal = 0x4;           // set at construction; never rebuilds
 constexpr uint32_t kNodeListKeepNodeDirs = 0x8;       // with 0x4: node dirs handed out as stored
+// For readers that must not change the machine: relocation uses only drives
+// already connected (else the network form stays), and a rebuild releases
+// the drives it connected to try install directories.
+constexpr uint32_t kNodeListNoConnect = 0x10;
 
 // Log points of the node list.
 constexpr int kLogPointDestroy = 514;

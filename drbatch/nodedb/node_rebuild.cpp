@@ -434,7 +434,8 @@ bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
         NodeRecord record;
         if (ReadInstallRecord(level.dir, name, record, !recurse)) {
           if (!recurse) {
-            FixAgentRecord(record, m_pNodeList->GetComputer(), m_pNodeList->GetServerDir());
+            FixAgentRecord(record, m_pNodeList->GetComputer(), m_pNodeList->GetServerDir(),
+                           (m_pNodeList->GetOptions() & kNodeListNoConnect) == 0);
           }
           PlaceRecord(record, records);
         }

@@ -18,6 +18,7 @@ static_assert(offsetof(NodeInfo, szInstallDir) == offsetof(drbatch::NodeInfo, sz
 static_assert(offsetof(NodeInfo, wType) == offsetof(drbatch::NodeInfo, wType));
 static_assert(kOptionNetworkProductDir == drbatch::kNodeListNetworkProductDir);
 static_assert(kOptionKeepNodeDirs == drbatch::kNodeListKeepNodeDirs);
+static_assert(kOptionNoConnect == drbatch::kNodeListNoConnect);
 static_assert(kTypeBranchAgent == drbatch::kTypeBranchAgent &&
               kTypePerUser == drbatch::kTypePerUser && kTypeWin95 == drbatch::kTypeWin95 &&
               kTypeWinNT == drbatch::kTypeWinNT && kTypeDos == drbatch::kTypeDos &&

@@ -20,6 +20,8 @@ namespace drbat32 {
 // Option bits of a node list.
 constexpr uint32_t kOptionNetworkProductDir = 0x1;  // product dir = network form of server dir
 constexpr uint32_t kOptionKeepNodeDirs = 0x8;       // a list opened elsewhere relocates nothing
+constexpr uint32_t kOptionNoConnect = 0x10;         // connects no drive (relocation keeps the
+                                                    // network form where no drive is connected)
 
 // NodeInfo::wType bits.
 constexpr uint16_t kTypeBranchAgent = 0x0008;
