@@ -76,7 +76,8 @@ enum class Placement { kReachable, kOutOfReach, kImpossible };
 
 class Checker {
  public:
-  explicit Checker(NodeDbCheckReport& report) : report_(report) {}
+  Checker(NodeDbCheckReport& report, const NodeDbCheckOptions& options)
+      : report_(report), options_(options) {}
 
   void Run() {
     CNodeDbFile db(report_.dbPath);
@@ -120,6 +121,11 @@ class Checker {
   }
 
  private:
+  std::string IndexFileName(const IndexFile& indexFile) const {
+    const size_t i = static_cast<size_t>(&indexFile - kIndexFiles);
+    return i < options_.indexFiles.size() ? options_.indexFiles[i] : indexFile.name;
+  }
+
   void Problem(const std::string& file, uint64_t offset, std::string message) {
     report_.problems.push_back({file, offset, std::move(message)});
   }
@@ -148,6 +154,13 @@ class Checker {
         report_.dataEnd) {
       report_.notes.push_back("dwRecordCount " + std::to_string(report_.recordCount) +
                               " does not match dwDataEnd " + std::to_string(report_.dataEnd));
+    }
+    // A count of 0 means no nodes, whatever lies in the record area: an
+    // enumeration ends at once, and a rebuild of the indexes enters none.
+    if (report_.recordCount == 0 && report_.recordSlots != 0) {
+      report_.notes.push_back("dwRecordCount is 0: the " + std::to_string(report_.recordSlots) +
+                              " records of the record area hold no nodes");
+      return true;
     }
     for (uint64_t k = 0; k < report_.recordSlots; ++k) {
       const uint32_t pos = static_cast<uint32_t>(kNodeDbHeaderSize + k * kNodeRecordSize);
@@ -183,8 +196,8 @@ class Checker {
     checked.file = &indexFile;
     checked.index = std::make_unique<CNodeIndex>(&db, indexFile.keyOffset);
     NodeIndexFigures& figures = checked.figures;
-    figures.name = indexFile.name;
-    figures.path = report_.serverDir + indexFile.name;
+    figures.name = IndexFileName(indexFile);
+    figures.path = report_.serverDir + figures.name;
     if (!checked.index->Open(figures.path, false)) {
       const std::string& error = checked.index->GetError();
       Problem(figures.path, checked.index->GetErrorOffset(),
@@ -351,6 +364,12 @@ class Checker {
                   std::to_string(map.first) + " first");
       return Placement::kImpossible;
     }
+    if (map.last > static_cast<int64_t>(start) && options_.outOfReachIsDamage) {
+      Problem(figures.path, offset,
+              at + ", where wrapping around put it, and out of reach: a lookup meets the unused "
+                   "slot " + std::to_string(map.last) + " before it wraps");
+      return Placement::kImpossible;
+    }
     if (map.last > static_cast<int64_t>(start)) {
       report_.notes.push_back(figures.name + ": " + what + ", is at slot " + std::to_string(slot) +
                               ", where wrapping around put it, and out of reach: the index has "
@@ -420,17 +439,19 @@ class Checker {
   }
 
   NodeDbCheckReport& report_;
+  const NodeDbCheckOptions& options_;
   std::vector<RecordEntry> records_;
 };
 
 }  // namespace
 
-NodeDbCheckReport CheckNodeDatabase(const std::string& serverDir) {
+NodeDbCheckReport CheckNodeDatabase(const std::string& serverDir,
+                                    const NodeDbCheckOptions& options) {
   NodeDbCheckReport report;
   report.serverDir = serverDir;
   if (report.serverDir.empty() || report.serverDir.back() != '\\') report.serverDir += '\\';
-  report.dbPath = report.serverDir + kNodeDbFileName;
-  Checker(report).Run();
+  report.dbPath = report.serverDir + (options.dbFile.empty() ? kNodeDbFileName : options.dbFile);
+  Checker(report, options).Run();
   return report;
 }
 

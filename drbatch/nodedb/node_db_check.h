@@ -65,7 +65,19 @@ struct NodeDbCheckReport {
   bool IsConsistent() const { return problems.empty(); }
 };
 
+// Which files a check reads (names below the server directory) and how
+// strictly. A rebuild checks the files it wrote under their temporary
+// names before it moves them into place; as it builds its indexes whole, a
+// key out of reach is damage in them, where in files written by others it
+// can come from a legitimate sequence of insertions.
+struct NodeDbCheckOptions {
+  std::string dbFile;                  // empty: "PEER\PLWNODE.DB"
+  std::vector<std::string> indexFiles;  // empty, or the NET, NAME, SVR and DIR files
+  bool outOfReachIsDamage = false;
+};
+
 // `serverDir` is a Windows-form directory; a missing final backslash is added.
-NodeDbCheckReport CheckNodeDatabase(const std::string& serverDir);
+NodeDbCheckReport CheckNodeDatabase(const std::string& serverDir,
+                                    const NodeDbCheckOptions& options = {});
 
 }  // namespace drbatch

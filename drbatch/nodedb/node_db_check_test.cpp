@@ -354,6 +354,11 @@ TEST_F(NodeDbTest, TellsWrapAroundFromMisplacedKeys) {
         ADD_FAILURE() << p.file << " @" << p.offset << ": " << p.message;
       EXPECT_EQ(report.notes.size(), c.notes);
       for (const auto& note : report.notes) EXPECT_NE(note.find("out of reach"), std::string::npos);
+      // A rebuild builds its indexes whole and so never leaves a key out of
+      // reach: checking its own files, it counts one as damage.
+      NodeDbCheckOptions strict;
+      strict.outOfReachIsDamage = true;
+      EXPECT_EQ(CheckNodeDatabase(ServerDir(), strict).problems.empty(), c.notes == 0);
       continue;
     }
     bool named = false;

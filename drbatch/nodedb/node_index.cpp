@@ -75,9 +75,13 @@ CNodeIndex::~CNodeIndex() {
 }
 
 void CNodeIndex::WriteOut() {
-  if (m_bSlotsInMemory && !m_memorySlots.empty()) {
-    m_pFile->Seek(static_cast<int64_t>(SlotOffset(0)), SeekFrom::kBegin);
-    m_pFile->Write(m_memorySlots.data(), m_memorySlots.size() * kIndexSlotSize);
+  if (m_bSlotsInMemory) {
+    size_t used = m_memorySlots.size();
+    while (used > 0 && m_memorySlots[used - 1].dwRecordPos == kSlotUnused) --used;
+    if (used > 0) {
+      m_pFile->Seek(static_cast<int64_t>(SlotOffset(0)), SeekFrom::kBegin);
+      m_pFile->Write(m_memorySlots.data(), used * kIndexSlotSize);
+    }
   }
   IndexHeader header{};
   platform::StoreLe32(&header.dwBuckets, m_dwBuckets);
@@ -383,8 +387,12 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
     RecordPositionKeeper keeper(m_pRecordFile);
     uint64_t slotCount = SlotCountOrThrow();
     m_nSlotCount = slotCount;
-    if (slotCount < uint64_t{start} + 1 && m_bSlotsInMemory) {
-      m_memorySlots.resize(uint64_t{start} + 1);  // IndexSlot{}: unused
+    if (m_bSlotsInMemory && slotCount < m_dwBuckets) {
+      // Kept in memory, the slot area is probed at its full bucket count,
+      // so no insertion wraps around before the last bucket and every key
+      // stays reachable; the file gets the slots up to the last used one,
+      // and a key that wrapped used the last bucket too.
+      m_memorySlots.resize(m_dwBuckets);  // IndexSlot{}: unused
       m_memoryHashes.resize(m_memorySlots.size());
       slotCount = m_nSlotCount = m_memorySlots.size();
     } else if (slotCount < uint64_t{start} + 1) {

@@ -173,10 +173,12 @@ TEST_F(NodeIndexTest, ProbesWrapAtTheEndOfTheFile) {
   EXPECT_EQ(LookupPos(*index, keys[1]), 0u);
 }
 
-TEST_F(NodeIndexTest, SlotsKeptInMemoryReachTheFileAsInsertionsWriteThem) {
-  // The same insertions, wrapping, failing, growing and overwriting, into
-  // an index on the file and one whose slots stay in memory until it goes:
-  // the same answers on the way, and the same file at the end.
+TEST_F(NodeIndexTest, SlotsKeptInMemoryKeepEveryKeyReachable) {
+  // The same insertions into an index on the file and one whose slots stay
+  // in memory until it is finished. The file's index wraps at its end as it
+  // is so far, and a key it wraps goes out of reach once the file grows; the
+  // index in memory is probed at its full bucket count, so every key it
+  // took stays reachable, in memory and in the file it writes.
   constexpr uint32_t kBuckets = 8;
   const auto keys = KeysInBucket(3, kBuckets, 5);
   const auto zero = KeysInBucket(0, kBuckets, 1);
@@ -188,6 +190,8 @@ TEST_F(NodeIndexTest, SlotsKeptInMemoryReachTheFileAsInsertionsWriteThem) {
   const std::string twin = CheckTwin(keys[0], kBuckets);
   ASSERT_FALSE(twin.empty());
   records.push_back(MakeRecord("N" + twin, twin));
+  records.push_back(MakeRecord("N" + zero[0], zero[0]));
+  records.push_back(MakeRecord("N" + high[0], high[0]));
   WriteDb(records);
   const std::string memoryPath = ServerDir() + kNameIndexFileName;
   auto onFile = NewIndex(kBuckets);
@@ -200,26 +204,42 @@ TEST_F(NodeIndexTest, SlotsKeptInMemoryReachTheFileAsInsertionsWriteThem) {
   };
   std::vector<Step> steps;
   for (size_t i = 0; i < keys.size(); ++i) steps.push_back({keys[i], Pos(i)});
-  steps.push_back({zero[0], Pos(0)});
-  steps.push_back({high[0], Pos(1)});
+  steps.push_back({zero[0], Pos(keys.size() + 1)});
+  steps.push_back({high[0], Pos(keys.size() + 2)});
   steps.push_back({"k" + keys[2].substr(1), Pos(2)});  // the same key in other case
   steps.push_back({twin, Pos(keys.size())});
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.key);
-    EXPECT_EQ(inMemory->Insert(step.key, step.pos), onFile->Insert(step.key, step.pos));
-    EXPECT_EQ(inMemory->GetEntryCount(), onFile->GetEntryCount());
-    EXPECT_EQ(inMemory->GetSlotCount(), onFile->GetSlotCount());
-    for (const Step& seen : steps) {
-      EXPECT_EQ(LookupPos(*inMemory, seen.key), LookupPos(*onFile, seen.key)) << seen.key;
+  bool fileLostOne = false;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].key);
+    (void)onFile->Insert(steps[i].key, steps[i].pos);
+    ASSERT_TRUE(inMemory->Insert(steps[i].key, steps[i].pos)) << inMemory->GetError();
+    EXPECT_EQ(inMemory->GetEntryCount(), i + 1);
+    for (size_t j = 0; j <= i; ++j) {
+      EXPECT_EQ(LookupPos(*inMemory, steps[j].key), steps[j].pos) << steps[j].key;
+      fileLostOne |= LookupPos(*onFile, steps[j].key) != steps[j].pos;
     }
   }
+  EXPECT_TRUE(fileLostOne) << "the steps no longer show what the file's index loses";
   EXPECT_EQ(LookupPos(*inMemory, keys[0]), Pos(0));
   EXPECT_EQ(LookupPos(*inMemory, twin), Pos(keys.size()));
   EXPECT_EQ(ReadFileBytes(memoryPath).size(), kIndexHeaderSize) << "nothing written before the end";
   onFile.reset();
   EXPECT_TRUE(inMemory->Finish()) << inMemory->GetError();
-  EXPECT_EQ(ReadFileBytes(memoryPath), ReadFileBytes(IndexPath()));
   EXPECT_FALSE(inMemory->Finish()) << "finished once";
+  // Eight keys in eight buckets: the file holds every slot.
+  EXPECT_EQ(ReadFileBytes(memoryPath).size(), SlotOffset(kBuckets));
+  auto reader = NewIndex(kBuckets);
+  ASSERT_TRUE(reader->Open(memoryPath, false));
+  for (const Step& step : steps) EXPECT_EQ(LookupPos(*reader, step.key), step.pos) << step.key;
+
+  reader.reset();
+  // The file ends after the last slot in use.
+  auto few = NewIndex(kBuckets);
+  ASSERT_TRUE(few->Create(memoryPath, true));
+  ASSERT_TRUE(few->Insert(keys[0], Pos(0)));
+  ASSERT_TRUE(few->Insert(keys[1], Pos(1)));
+  ASSERT_TRUE(few->Finish());
+  EXPECT_EQ(ReadFileBytes(memoryPath).size(), SlotOffset(5));
 
   // One destroyed unfinished (its rebuild failed) writes nothing more.
   auto abandoned = NewIndex(kBuckets);
