@@ -33,12 +33,17 @@ const char kNodedbRebuildSummary[] =
 const char kNodedbRebuildHelp[] =
     "SERVERDIR is a Windows-form path or a Linux directory below a drive or share of the\n"
     "machine. Writes PEER\\PLWNODE.DB and its indexes afresh from the import list\n"
-    "PEER.LST (when it is there and usable; it is removed afterwards), else from the six\n"
+    "PEER.LST (when it is there and usable; it is removed once imported), else from the six\n"
     "agent directories below WSAGENT, and from the server tree below SERVER. With\n"
     "--indexes-only, the four indexes are written from the database file in place,\n"
     "which is not changed. The new files are built beside the old ones and replace them\n"
     "only when the rebuild has finished; another rebuild of the same directory is\n"
-    "waited for. The result is then checked as 'palimar nodedb check' checks it.\n"
+    "waited for. The new files are checked as 'palimar nodedb check' checks them\n"
+    "before they replace anything (a key a lookup cannot reach counts as damage), and\n"
+    "a result that does not check replaces nothing; so does a database with more\n"
+    "nodes than an index holds (40000 keys). An import list that is not imported (it\n"
+    "is unusable, or only the indexes are rebuilt) is kept as PEER.BAD, and the tool\n"
+    "says why. A missing PEER folder is made.\n"
     "On a terminal a progress line shows the entries seen, the records written and the\n"
     "rate.\n\n"
     "Options:\n"
@@ -134,6 +139,16 @@ int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, st
   }
 
   platform::Env& env = platform::CurrentEnv();
+  // A new server has no PEER folder yet: the tool makes it (the library
+  // leaves that to whoever sets up the server).
+  const std::string peerDir =
+      *serverDir + (serverDir->back() == '\\' ? "" : "\\") + "PEER";
+  const platform::WinError made = env.CreateDirectory(peerDir);
+  if (made != platform::kErrorSuccess && made != platform::kErrorAlreadyExists) {
+    err << "palimar nodedb rebuild: cannot make the folder PEER in " << Utf8(*serverDir)
+        << " (error " << made << ")\n";
+    return kExitFailed;
+  }
   drbatch::CNodeList list(*serverDir, env.GetComputerName(), true, 0);
   list.ActAsLocal();
   // The progress line goes to stderr only when it is a terminal the user
@@ -142,6 +157,9 @@ int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, st
   ProgressLine progress(err);
   drbatch::RebuildOptions options;
   options.indexesOnly = indexesOnly;
+  // Checked under the lock, before anything is replaced: another rebuild
+  // committing meanwhile cannot make a good result look damaged.
+  options.checkBeforeCommit = true;
   if (showProgress) options.progress = [&](const drbatch::RebuildProgress& p) { progress.Update(p); };
   drbatch::CNodeRebuild job(list, std::move(options));
 
@@ -149,12 +167,24 @@ int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, st
   const int result = job.Run();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   progress.Clear();
+  auto printProblems = [&](const drbatch::NodeDbCheckReport& report) {
+    for (const auto& p : report.problems) {
+      err << "palimar nodedb rebuild: damaged: " << Utf8(p.file) << " at offset " << p.offset
+          << ": " << Utf8(p.message) << "\n";
+    }
+  };
+  if (!job.GetPeerListNote().empty()) {
+    err << "palimar nodedb rebuild: " << Utf8(job.GetPeerListNote()) << "\n";
+  }
   if (result != drbatch::CNodeRebuild::kRunFinished || !job.Succeeded()) {
     err << "palimar nodedb rebuild: " << Utf8(list.GetError()) << "\n";
+    if (const drbatch::NodeDbCheckReport* checked = job.GetCheckReport()) printProblems(*checked);
     return kExitFailed;
   }
 
-  const drbatch::NodeDbCheckReport report = drbatch::CheckNodeDatabase(list.GetServerDir());
+  const drbatch::NodeDbCheckReport report = job.GetCheckReport()
+                                                ? *job.GetCheckReport()
+                                                : drbatch::CheckNodeDatabase(list.GetServerDir());
   const drbatch::RebuildProgress& done = job.GetProgress();
   const char* source = indexesOnly          ? "the database file"
                        : job.UsedPeerList() ? "the import list and the server tree"
@@ -177,10 +207,7 @@ int RunNodedbRebuild(const std::vector<std::string>& args, std::ostream& out, st
          << " entries seen, " << seconds << " s\n";
     out << line.str();
   }
-  for (const auto& p : report.problems) {
-    err << "palimar nodedb rebuild: damaged: " << Utf8(p.file) << " at offset " << p.offset << ": "
-        << Utf8(p.message) << "\n";
-  }
+  printProblems(report);
   return report.IsConsistent() ? kExitOk : kExitFailed;
 }
 

@@ -56,23 +56,45 @@ TEST_F(NodedbRebuildCommandTest, GeneratedTreeRebuildsConsistentlyInBothModes) {
 }
 
 TEST_F(NodedbRebuildCommandTest, FailuresAndWrongArguments) {
-  // No PEER folder: nothing can be written, and the text says where.
-  platform::test::TestMachine::MakeDir(machine_.Linux("C:\\EMPTY"));
-  test::ToolRun run = Run({"nodedb", "rebuild", "C:\\EMPTY"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("C:\\EMPTY\\PEER\\"), std::string::npos) << run.err;
-
   // Indexes of a database that is not there.
-  platform::test::TestMachine::MakeDir(machine_.Linux("C:\\EMPTY\\PEER"));
-  run = Run({"nodedb", "rebuild", "C:\\EMPTY", "--indexes-only"});
+  platform::test::TestMachine::MakeDir(machine_.Linux("C:\\EMPTY"));
+  test::ToolRun run = Run({"nodedb", "rebuild", "C:\\EMPTY", "--indexes-only"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("Unable to open 'C:\\EMPTY\\PEER\\PLWNODE.DB'"), std::string::npos)
       << run.err;
+
+  // No such server directory: the PEER folder cannot be made.
+  run = Run({"nodedb", "rebuild", "C:\\NONE"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("C:\\NONE"), std::string::npos) << run.err;
 
   EXPECT_EQ(Run({"nodedb", "rebuild"}).exitCode, 2);
   EXPECT_EQ(Run({"nodedb", "rebuild", "C:\\EMPTY", "--fast"}).exitCode, 2);
   EXPECT_EQ(Run({"nodedb", "make-tree", machine_.Linux("C:\\T"), "--agents", "x"}).exitCode, 2);
   EXPECT_EQ(Run({"nodedb", "make-tree", "C:\\T"}).exitCode, 2);
+}
+
+// A new server: the tool makes its PEER folder; a database of no records
+// checks consistent in both modes; an import list that is not imported is
+// kept, and the tool says where and why.
+TEST_F(NodedbRebuildCommandTest, NewServerAndAnImportListNotImported) {
+  platform::test::TestMachine::MakeDir(machine_.Linux("C:\\NEW"));
+  test::ToolRun run = Run({"nodedb", "rebuild", "C:\\NEW"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find(": 0 records"), std::string::npos) << run.out;
+  run = Run({"nodedb", "rebuild", "C:\\NEW", "--indexes-only"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  platform::test::TestMachine::WriteFile(machine_.Linux("C:\\NEW\\PEER.LST"), "PC1,N1,S,D,0\n");
+  run = Run({"nodedb", "rebuild", "C:\\NEW"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "palimar nodedb rebuild: The import list 'C:\\NEW\\PEER.LST' was not imported (its "
+            "node line 1 has no type number, or the type number 0; the agent directories were "
+            "read instead); it is kept as 'C:\\NEW\\PEER.BAD'.\n");
+  EXPECT_EQ(platform::test::TestMachine::ReadFile(machine_.Linux("C:\\NEW\\PEER.BAD")),
+            "PC1,N1,S,D,0\n");
 }
 
 }  // namespace

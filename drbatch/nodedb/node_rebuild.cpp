@@ -15,6 +15,7 @@
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/install_record.h"
 #include "drbatch/nodedb/node_list.h"
+#include "drbatch/nodedb/node_log.h"
 #include "drbatch/nodedb/peer_list.h"
 #include "platform/env.h"
 #include "platform/text.h"
@@ -149,15 +150,64 @@ void CNodeRebuild::ReleaseIndexes() {
 }
 
 void CNodeRebuild::IndexRecord(const NodeRecord& record, uint32_t position) {
-  // An index that cannot take a key leaves the record without it; the
-  // record itself is still written.
-  if (!m_pNetIndex || !m_pNetIndex->Insert(FieldText(record.szNetworkName), position)) return;
-  if (!m_pNameIndex || !m_pNameIndex->Insert(FieldText(record.szNodeName), position)) return;
+  if (m_bIndexFull) return;
+  // A key an index cannot take would leave its node unfindable: the run
+  // counts the rest and then fails (AllIndexed).
+  auto insert = [&](std::unique_ptr<CNodeIndex>& index, std::string_view key, const char* name) {
+    if (index && index->Insert(key, position)) return true;
+    m_bIndexFull = true;
+    m_strFullIndex = name;
+    return false;
+  };
+  if (!insert(m_pNetIndex, FieldText(record.szNetworkName), kNetIndexFileName)) return;
+  if (!insert(m_pNameIndex, FieldText(record.szNodeName), kNameIndexFileName)) return;
   if (record.dwNodeFlags & kNodeServer) {
-    if (m_pSvrIndex) (void)m_pSvrIndex->Insert(FieldText(record.szServer), position);
+    (void)insert(m_pSvrIndex, FieldText(record.szServer), kSvrIndexFileName);
   } else if (record.dwNodeFlags & kNodeDirectory) {
-    if (m_pDirIndex) (void)m_pDirIndex->Insert(FieldText(record.szServer), position);
+    (void)insert(m_pDirIndex, FieldText(record.szServer), kDirIndexFileName);
   }
+}
+
+bool CNodeRebuild::AllIndexed() {
+  if (!m_bIndexFull) return true;
+  SetError("Unable to index the node database: " + Path(m_strFullIndex.c_str()) +
+           " holds at most " + std::to_string(kIndexBuckets) + " keys, and the rebuild found " +
+           std::to_string(m_nRecords) + " nodes. The files in place were left as they were.");
+  return false;
+}
+
+bool CNodeRebuild::CheckNewFiles(bool allNew) {
+  if (!m_options.checkBeforeCommit) return true;
+  NodeDbCheckOptions options;
+  options.dbFile = allNew ? kNewNodeDbFileName : kNodeDbFileName;
+  options.indexFiles = {kNewNetIndexFileName, kNewNameIndexFileName, kNewSvrIndexFileName,
+                        kNewDirIndexFileName};
+  options.outOfReachIsDamage = true;
+  m_pCheckReport = std::make_unique<NodeDbCheckReport>(
+      CheckNodeDatabase(m_pNodeList->GetServerDir(), options));
+  if (m_pCheckReport->IsConsistent()) return true;
+  const NodeDbProblem& first = m_pCheckReport->problems.front();
+  SetError("The rebuilt node database does not check, so it replaced nothing: " + first.file +
+           " at offset " + std::to_string(first.offset) + ": " + first.message);
+  return false;
+}
+
+void CNodeRebuild::SetAsidePeerList(const std::string& why) {
+  const std::string list = Path(kPeerListFileName);
+  std::string kept;
+  for (const char* name : kSetAsidePeerListFileNames) {
+    if (Exists(name)) continue;
+    // Never over another list kept before.
+    if (platform::CurrentEnv().MoveFileEx(list, Path(name), platform::kMoveFileWriteThrough) ==
+        platform::kErrorSuccess) {
+      kept = Path(name);
+    }
+    break;
+  }
+  m_strPeerListNote = "The import list '" + list + "' was not imported (" + why + "); " +
+                      (kept.empty() ? std::string("it could not be renamed and stays where it is.")
+                                    : "it is kept as '" + kept + "'.");
+  LogLine(kLogPointPeerListSetAside, m_strPeerListNote);
 }
 
 bool CNodeRebuild::CreateIndex(std::unique_ptr<CNodeIndex>& index, uint32_t keyOffset,
@@ -232,6 +282,8 @@ bool CNodeRebuild::StartFiles() {
   if (!CreateIndexes(true)) return false;
   m_nRecords = 0;
   m_nNextPos = kNodeDbHeaderSize;
+  m_bIndexFull = false;
+  m_strFullIndex.clear();
   return true;
 }
 
@@ -245,11 +297,18 @@ void CNodeRebuild::RebuildAll() {
 
   bool fromPeerList = false;
   if (m_bPeerList) {
-    fromPeerList = ReadPeerList(Path(kPeerListFileName));
+    // A write error is no fault of the list: the run ends with it, and the
+    // list stays for the next one.
+    const PeerListResult result = ReadPeerList(Path(kPeerListFileName));
+    if (result == PeerListResult::kFailed) {
+      Abandon();
+      return;
+    }
+    fromPeerList = result == PeerListResult::kImported;
     // Lines read before the list proved unusable have offsets and index
     // entries already: the agent directories start from fresh files, so no
     // entry points at a discarded record.
-    if (!fromPeerList && m_nNextPos != kNodeDbHeaderSize && !StartFiles()) {
+    if (!fromPeerList && m_nRecords != 0 && !StartFiles()) {
       Abandon();
       return;
     }
@@ -263,7 +322,7 @@ void CNodeRebuild::RebuildAll() {
       }
     }
   }
-  if (!WalkDirectory(Path("SERVER\\"), true)) {
+  if (!WalkDirectory(Path("SERVER\\"), true) || !AllIndexed()) {
     Abandon();
     return;
   }
@@ -284,13 +343,17 @@ void CNodeRebuild::RebuildAll() {
     return;
   }
   m_file.reset();
-  if (!CommitAll()) {
+  if (!CheckNewFiles(true) || !CommitAll()) {
     Abandon();
     return;
   }
   SetFinished();
   m_bSucceeded = true;
-  RemovePeerList();
+  if (fromPeerList) {
+    RemovePeerList();
+  } else if (m_bPeerList) {
+    SetAsidePeerList(m_strPeerListProblem + "; the agent directories were read instead");
+  }
 }
 
 void CNodeRebuild::RebuildIndexes() {
@@ -356,18 +419,22 @@ void CNodeRebuild::RebuildIndexes() {
       return;
     }
   }
-  if (!FinishIndexes()) {
+  if (!AllIndexed() || !FinishIndexes()) {
     Abandon();
     return;
   }
   m_file.reset();
-  if (!CommitIndexes()) {
+  if (!CheckNewFiles(false) || !CommitIndexes()) {
     Abandon();
     return;
   }
   SetFinished();
   m_bSucceeded = true;
-  if (count != 0) RemovePeerList();
+  // The list was never read: a later run of the whole database may import
+  // it, so it is kept out of the way rather than removed.
+  if (count != 0 && Exists(kPeerListFileName)) {
+    SetAsidePeerList("only the indexes were rebuilt, from the database file in place");
+  }
 }
 
 void CNodeRebuild::Abandon() {
@@ -383,6 +450,10 @@ void CNodeRebuild::Abandon() {
 
 void CNodeRebuild::PlaceRecord(NodeRecord& record, CHugeMemFile& records) {
   IndexRecord(record, m_nNextPos);
+  if (m_bIndexFull) {
+    ++m_nRecords;  // the run fails; the rest is only counted for its text
+    return;
+  }
   record.dwReserved = 0;
   record.dwRecordPos = m_nNextPos;
   records.Write(&record, sizeof record);
@@ -459,15 +530,24 @@ bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
   return true;
 }
 
-bool CNodeRebuild::ReadPeerList(const std::string& path) {
+CNodeRebuild::PeerListResult CNodeRebuild::ReadPeerList(const std::string& path) {
   CHugeMemFile text(CHugeMemFile::kGrowBytes);
-  if (!text.LoadFromFile(path)) return false;
+  if (!text.LoadFromFile(path)) {
+    m_strPeerListProblem = "it could not be read";
+    return PeerListResult::kUnusable;
+  }
   CHugeMemFile records(CHugeMemFile::kGrowBytes);
   try {
     NodeInfo info;
+    uint32_t lines = 0;
     for (bool more = ReadFirstPeerLine(info, text); more; more = ReadNextPeerLine(info, text)) {
       ++m_progress.entriesSeen;
-      if (info.wType == 0) return false;
+      ++lines;
+      if (info.wType == 0) {
+        m_strPeerListProblem = "its node line " + std::to_string(lines) +
+                               " has no type number, or the type number 0";
+        return PeerListResult::kUnusable;
+      }
       NodeRecord record;
       std::memset(&record, 0, sizeof record);
       m_pNodeList->InfoToRecord(info, record, nullptr);
@@ -476,9 +556,9 @@ bool CNodeRebuild::ReadPeerList(const std::string& path) {
     }
   } catch (const platform::FileException& e) {
     SetWriteError(CauseSuffix(e));
-    return false;
+    return PeerListResult::kFailed;
   }
-  return FlushRecords(records);
+  return FlushRecords(records) ? PeerListResult::kImported : PeerListResult::kFailed;
 }
 
 bool CNodeRebuild::MoveIntoPlace(const char* from, const char* to, Durability durability) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "drbatch/nodedb/node_db_check.h"
 #include "drbatch/nodedb/node_db_file.h"
 #include "drbatch/nodedb/node_index.h"
 #include "drbatch/nodedb/rebuild_lock.h"
@@ -41,6 +42,14 @@ constexpr char kNewSvrIndexFileName[] = "PEER\\NDBSVR.NEW";
 constexpr char kNewDirIndexFileName[] = "PEER\\NDBDIR.NEW";
 constexpr char kOldNodeDbFileName[] = "PEER\\PLWNODE.OLD";
 constexpr char kOldNetIndexFileName[] = "PEER\\NDBNET.OLD";
+// An import list that was not imported is kept under the first free of
+// these names, where no run reads it again.
+constexpr const char* kSetAsidePeerListFileNames[] = {"PEER.BAD", "PEER.BA1", "PEER.BA2",
+                                                       "PEER.BA3", "PEER.BA4", "PEER.BA5",
+                                                       "PEER.BA6", "PEER.BA7", "PEER.BA8",
+                                                       "PEER.BA9"};
+// Log point of an import list set aside.
+constexpr int kLogPointPeerListSetAside = 2301;
 
 // Records are collected in memory and written in blocks of this size.
 constexpr size_t kRebuildWriteBlock = 4096;
@@ -61,6 +70,10 @@ struct RebuildOptions {
   // process may have rebuilt the files while this one waited.
   bool onlyIfMissing = false;
   std::chrono::milliseconds lockWait = kRebuildLockWait;
+  // Check the new files as 'check' does (a key out of reach counted as
+  // damage) under the lock, before they are moved into place: a result
+  // that does not check replaces nothing.
+  bool checkBeforeCommit = false;
   // Called as the run goes; without it, the Env's message pump is.
   RebuildProgressFn progress;
 };
@@ -90,6 +103,11 @@ class CNodeRebuild {
   bool Succeeded() const { return m_bSucceeded; }
   bool UsedPeerList() const { return m_bUsedPeerList; }
   const RebuildProgress& GetProgress() const { return m_progress; }
+  // What became of an import list that was not imported; empty when there
+  // was none or it was imported.
+  const std::string& GetPeerListNote() const { return m_strPeerListNote; }
+  // The check of the new files (checkBeforeCommit); null when none ran.
+  const NodeDbCheckReport* GetCheckReport() const { return m_pCheckReport.get(); }
 
  private:
   struct Step {
@@ -112,14 +130,26 @@ class CNodeRebuild {
   bool CreateIndexes(bool temporary);
   void ReleaseIndexes();
   // Enters the record's keys (network name, node name, and the server name
-  // of a server or directory), stopping at the first failure.
+  // of a server or directory), stopping at the first failure, which marks
+  // the run as one whose indexes are full.
   void IndexRecord(const NodeRecord& record, uint32_t position);
   // Adds the nodes of the subdirectories of `directory` (ending with a
   // backslash): one level with "WSAGENT.INI" (agent directories), or every
   // depth with "WSAGENT.IIN" (`recurse`, the server tree).
   bool WalkDirectory(const std::string& directory, bool recurse);
-  // Adds the nodes of the import list; false when it cannot be used.
-  bool ReadPeerList(const std::string& path);
+  // Adds the nodes of the import list: kImported, kUnusable (the reason in
+  // m_strPeerListProblem) or kFailed (a write error, the error text set).
+  enum class PeerListResult { kImported, kUnusable, kFailed };
+  PeerListResult ReadPeerList(const std::string& path);
+  // Renames an import list that was not imported out of the way, says why
+  // in the log and keeps the text for GetPeerListNote.
+  void SetAsidePeerList(const std::string& why);
+  // False with the error text set when an index could not take every key:
+  // then nothing is to replace the files in place.
+  bool AllIndexed();
+  // The check of checkBeforeCommit over the new files; false with the
+  // error text set when they do not check.
+  bool CheckNewFiles(bool allNew);
   // Reports progress: to the callback when one is set, else to the Env's
   // message pump.
   void PumpMessages();
@@ -167,6 +197,13 @@ class CNodeRebuild {
   CRebuildLock m_lock;
   bool m_bSucceeded = false;
   bool m_bUsedPeerList = false;
+  // An insertion failed: the nodes from then on are counted, not indexed
+  // or written.
+  bool m_bIndexFull = false;
+  std::string m_strFullIndex;
+  std::string m_strPeerListProblem;
+  std::string m_strPeerListNote;
+  std::unique_ptr<NodeDbCheckReport> m_pCheckReport;
 };
 
 }  // namespace drbatch

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +88,8 @@ TEST_F(NodeRebuildTest, RecordCountZeroFinishesAtOnceAndKeepsTheImportList) {
     EXPECT_EQ(ReadFileBytes(ServerDir() + index).size(), kIndexHeaderSize) << index;
   }
   EXPECT_TRUE(Exists("PEER.LST"));
+  // The check agrees: no nodes, so none missing from the indexes.
+  ExpectConsistent();
 }
 
 TEST_F(NodeRebuildTest, ImportListGivesRecordsInLineOrderAndIsRemoved) {
@@ -117,6 +121,8 @@ TEST_F(NodeRebuildTest, UnusableImportListFallsBackToTheAgentDirectories) {
       {"a short line in the middle is skipped", "PC1,N1,S,D,256\nPC2,N2\nPC3,N3,S,D,256\n", 2},
   };
   Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
+  const char* keptAs[] = {"PEER.BAD", "PEER.BA1", nullptr};
+  const char** kept = keptAs;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* name : {kNodeDbFileName, kNetIndexFileName}) {
@@ -134,6 +140,14 @@ TEST_F(NodeRebuildTest, UnusableImportListFallsBackToTheAgentDirectories) {
     }
     EXPECT_EQ(records[0].dwRecordPos, 16u);
     EXPECT_FALSE(Exists("PEER.LST"));
+    // A list that was not imported is kept where no run reads it, never
+    // over one kept before.
+    if (c.records == 1) {
+      ASSERT_NE(*kept, nullptr);
+      EXPECT_EQ(ReadFileBytes(ServerDir() + *kept),
+                std::vector<uint8_t>(c.list, c.list + std::strlen(c.list)));
+      ++kept;
+    }
     ExpectConsistent();
   }
 }
@@ -213,6 +227,97 @@ TEST_F(NodeRebuildTest, FullDiskFailsTheOpenAndLeavesNoDatabase) {
   ASSERT_TRUE(OpenList());
   EXPECT_EQ(Records().size(), 12u);
   ExpectConsistent();
+}
+
+// A write error while the import list is read is no fault of the list: the
+// run fails with it, and the list and the files in place stay.
+TEST_F(NodeRebuildTest, FullDiskDuringTheImportListKeepsTheList) {
+  test::WriteNodeDatabase(ServerDir(), {MakeRecord("OLD", "OLD1")});
+  const std::vector<uint8_t> before = ReadFileBytes(Db());
+  Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
+  std::string text;
+  for (int k = 1; k <= 30; ++k) text += "PC" + std::to_string(k) + ",N" + std::to_string(k) + ",S,D,256\n";
+  PeerList(text);
+  CNodeList list("C:\\SRV", "PC1", true, 0);
+  {
+    FaultEnv faults(platform::CurrentEnv());
+    platform::ScopedEnv scoped(faults);
+    faults.FailWrites(ServerDir() + kNewNodeDbFileName, platform::kCauseDiskFull, 4 + 640);
+    CNodeRebuild job(list, {});
+    EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
+    EXPECT_FALSE(job.Succeeded());
+    EXPECT_EQ(job.GetPeerListNote(), "");
+  }
+  EXPECT_EQ(list.GetError(), "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)");
+  EXPECT_EQ(ReadFileBytes(Db()), before);
+  EXPECT_EQ(ReadFileBytes(ServerDir() + "PEER.LST"), std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(PeerFiles(), kCleanPeer);
+}
+
+// A rebuild of the indexes alone never reads the import list: the list is
+// kept for a rebuild of the whole database, out of the way, and the log
+// and the run say so.
+TEST_F(NodeRebuildTest, IndexesOnlyRunKeepsTheImportListItDidNotRead) {
+  EnableLog();
+  test::WriteNodeDatabase(ServerDir(), {MakeRecord("MACPC", "MAC1")});
+  ASSERT_EQ(platform::CurrentEnv().DeleteFile(ServerDir() + kDirIndexFileName),
+            platform::kErrorSuccess);
+  PeerList("NEWPC1,NEW1,S,D,256\n");
+  CNodeList list("C:\\SRV", "PC1", true, 0);
+  RebuildOptions options;
+  options.indexesOnly = true;
+  CNodeRebuild job(list, std::move(options));
+  EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
+  EXPECT_TRUE(job.Succeeded()) << list.GetError();
+  const std::string note =
+      "The import list 'C:\\SRV\\PEER.LST' was not imported (only the indexes were rebuilt, "
+      "from the database file in place); it is kept as 'C:\\SRV\\PEER.BAD'.";
+  EXPECT_EQ(job.GetPeerListNote(), note);
+  EXPECT_FALSE(Exists("PEER.LST"));
+  EXPECT_TRUE(Exists("PEER.BAD"));
+  EXPECT_NE(ReadLog().find(note), std::string::npos) << ReadLog();
+  ExpectConsistent();
+}
+
+// The new files are checked under the lock before they replace anything:
+// a result that does not check leaves the files in place.
+TEST_F(NodeRebuildTest, ResultThatDoesNotCheckReplacesNothing) {
+  test::WriteNodeDatabase(ServerDir(), {MakeRecord("OLD", "OLD1")});
+  const std::vector<uint8_t> before = ReadFileBytes(Db());
+  Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
+  test::WriteServerNode(LinuxServerDir(), "PLAIN/SRV1", test::ServerIin("SRV1"));
+  CNodeList list("C:\\SRV", "PC1", true, 0);
+  RebuildOptions options;
+  options.checkBeforeCommit = true;
+  // Once the agents' records are written, another writer changes the first
+  // record's network name behind the run's back.
+  const std::string newDb = machine_.Linux(ServerDir() + kNewNodeDbFileName);
+  options.progress = [&](const RebuildProgress& p) {
+    if (p.recordsWritten != 1) return;
+    std::fstream file(newDb, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(16 + kKeyOffsetNetworkName);
+    file.put('Z');
+  };
+  CNodeRebuild job(list, std::move(options));
+  EXPECT_EQ(job.Run(), CNodeRebuild::kRunFinished);
+  EXPECT_FALSE(job.Succeeded());
+  EXPECT_EQ(list.GetError().rfind("The rebuilt node database does not check, so it replaced "
+                                  "nothing: C:\\SRV\\PEER\\",
+                                  0),
+            0u)
+      << list.GetError();
+  ASSERT_NE(job.GetCheckReport(), nullptr);
+  EXPECT_FALSE(job.GetCheckReport()->IsConsistent());
+  EXPECT_EQ(ReadFileBytes(Db()), before);
+  EXPECT_EQ(PeerFiles(), kCleanPeer);
+}
+
+// Without a PEER folder the open names the database file it could not open.
+TEST_F(NodeRebuildTest, MissingPeerFolderNamesTheDatabaseFile) {
+  std::filesystem::remove_all(LinuxServerDir() + "/PEER");
+  std::string error;
+  EXPECT_FALSE(OpenList(&error));
+  EXPECT_EQ(error, "Unable to open 'C:\\SRV\\PEER\\PLWNODE.DB' (All or part of the path is invalid.)");
 }
 
 // The command's run: the files in place are replaced only by a finished

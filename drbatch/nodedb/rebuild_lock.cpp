@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "drbatch/nodedb/file_error_text.h"
+#include "drbatch/nodedb/node_index.h"
 #include "platform/env.h"
 
 namespace drbatch {
@@ -26,6 +27,12 @@ bool CRebuildLock::Acquire(const std::string& serverDir, std::chrono::millisecon
                     platform::kShareExclusive);
       return true;
     } catch (const platform::FileException& e) {
+      if (e.cause() == platform::kCauseBadPath) {
+        // No PEER folder: the database file in it cannot be opened either,
+        // and that is what the caller knows to look for.
+        m_strError = FormatWithPath(kTextUnableToOpen, serverDir + kNodeDbFileName) + CauseSuffix(e);
+        return false;
+      }
       if (e.cause() != platform::kCauseSharingViolation) {
         m_strError = FormatWithPath("Unable to open the rebuild lock '%s'.", path) + CauseSuffix(e);
         return false;
