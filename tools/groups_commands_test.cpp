@@ -202,8 +202,8 @@ TEST_F(GroupsCommandTest, ParallelRunsShareOneGroupsFile) {
     EXPECT_EQ(TestMachine::ReadFile(file + "." + std::to_string(i) + ".rc"), "0\n") << i;
   }
   EXPECT_EQ(Numbers(file), (std::map<std::string, unsigned>{{"A", 1}, {"B", 2}, {"C", 3}}));
-  drbatch::test::HiveValues hive =
-      drbatch::test::ParseHiveExport(drbatch::test::ExportHiveText(machine_.Linux("C:\\POLICY\\SHARED.HIV")));
+  drbatch::test::HiveValues hive = drbatch::test::ParseHiveExport(
+      drbatch::test::ExportHiveText(machine_.Linux("C:\\POLICY\\SHARED.HIV")));
   EXPECT_EQ(hive["\\GroupConfig"]["NextKey"], "dword:4");
   EXPECT_EQ(hive["\\GroupConfig"]["Precedence"], "sz:1,2,3");
 }

@@ -63,7 +63,8 @@ class RebuildCapacityTest : public test::RebuildTest {
 
 TEST_F(RebuildCapacityTest, ANodeCountBeyondAnIndexFailsAndReplacesNothing) {
   // One node of each count lies in the server tree, which is walked last.
-  test::WriteServerNode(LinuxServerDir(), "SRV2", test::ServerIin("SRV2", "SERVER-2", "SRV2NET"));
+  servertree::WriteServerNode(LinuxServerDir(), "SRV2",
+                              servertree::ServerIin("SRV2", "SERVER-2", "SRV2NET"));
   const struct {
     uint32_t nodes;
     bool fits;

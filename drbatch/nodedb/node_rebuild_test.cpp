@@ -236,7 +236,9 @@ TEST_F(NodeRebuildTest, FullDiskDuringTheImportListKeepsTheList) {
   const std::vector<uint8_t> before = ReadFileBytes(Db());
   Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
   std::string text;
-  for (int k = 1; k <= 30; ++k) text += "PC" + std::to_string(k) + ",N" + std::to_string(k) + ",S,D,256\n";
+  for (int k = 1; k <= 30; ++k) {
+    text += "PC" + std::to_string(k) + ",N" + std::to_string(k) + ",S,D,256\n";
+  }
   PeerList(text);
   CNodeList list("C:\\SRV", "PC1", true, 0);
   {
@@ -250,7 +252,8 @@ TEST_F(NodeRebuildTest, FullDiskDuringTheImportListKeepsTheList) {
   }
   EXPECT_EQ(list.GetError(), "Unable to write to 'C:\\SRV\\PEER\\PLWNODE.DB'. (The disk is full.)");
   EXPECT_EQ(ReadFileBytes(Db()), before);
-  EXPECT_EQ(ReadFileBytes(ServerDir() + "PEER.LST"), std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(ReadFileBytes(ServerDir() + "PEER.LST"),
+            std::vector<uint8_t>(text.begin(), text.end()));
   EXPECT_EQ(PeerFiles(), kCleanPeer);
 }
 
@@ -285,7 +288,7 @@ TEST_F(NodeRebuildTest, ResultThatDoesNotCheckReplacesNothing) {
   test::WriteNodeDatabase(ServerDir(), {MakeRecord("OLD", "OLD1")});
   const std::vector<uint8_t> before = ReadFileBytes(Db());
   Agent("WINAGENT", "A0000001", "AGENT-1", "A1");
-  test::WriteServerNode(LinuxServerDir(), "PLAIN/SRV1", test::ServerIin("SRV1"));
+  servertree::WriteServerNode(LinuxServerDir(), "PLAIN/SRV1", servertree::ServerIin("SRV1"));
   CNodeList list("C:\\SRV", "PC1", true, 0);
   RebuildOptions options;
   options.checkBeforeCommit = true;
@@ -317,7 +320,8 @@ TEST_F(NodeRebuildTest, MissingPeerFolderNamesTheDatabaseFile) {
   std::filesystem::remove_all(LinuxServerDir() + "/PEER");
   std::string error;
   EXPECT_FALSE(OpenList(&error));
-  EXPECT_EQ(error, "Unable to open 'C:\\SRV\\PEER\\PLWNODE.DB' (All or part of the path is invalid.)");
+  EXPECT_EQ(error,
+            "Unable to open 'C:\\SRV\\PEER\\PLWNODE.DB' (All or part of the path is invalid.)");
 }
 
 // The command's run: the files in place are replaced only by a finished

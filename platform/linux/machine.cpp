@@ -117,7 +117,9 @@ void KeepWindowsDirOnADrive(MachineConfig& config) {
   std::string dir = base + "/WINDOWS";
   std::vector<ListedName> entries;
   if (ListDirectory(cRoot, entries) == 0) {
-    if (const ListedName* found = FindListedName(entries, "WINDOWS")) dir = base + "/" + found->linuxName;
+    if (const ListedName* found = FindListedName(entries, "WINDOWS")) {
+      dir = base + "/" + found->linuxName;
+    }
   }
   mkdir(dir.c_str(), 0777);
   config.windowsDirNote = "the Windows directory " + config.windowsDir +
