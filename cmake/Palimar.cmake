@@ -5,7 +5,21 @@
 
 option(PALIMAR_BATCH_TESTS "Compile test files in batches with a precompiled gtest.h" ON)
 
-if(PALIMAR_TESTS)
+if(PALIMAR_TESTS AND WIN32)
+  # No GoogleTest libraries for the Windows target ship with Debian: build
+  # them from its sources (package googletest) with our toolchain, without
+  # our warning flags (the code is not ours).
+  set(PALIMAR_GTEST_SOURCE /usr/src/googletest CACHE PATH
+      "GoogleTest sources for a cross build")
+  if(NOT EXISTS ${PALIMAR_GTEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "palimar: no GoogleTest sources in ${PALIMAR_GTEST_SOURCE} "
+                        "(apt-get install googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${PALIMAR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set_property(TARGET gtest gtest_main PROPERTY COMPILE_OPTIONS "")
+elseif(PALIMAR_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
@@ -85,8 +99,15 @@ function(palimar_test name)
     # which batched test files inline often enough to meet.
     target_compile_options(${name} PRIVATE -Wno-stringop-overflow -Wno-array-bounds)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "PALIMAR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  if(CMAKE_CROSSCOMPILING)
+    # One test a program: each start of an emulated program costs far more
+    # than a test case. The run's environment (scratch folder and drives)
+    # comes from the script that prepares the emulator.
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "PALIMAR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  endif()
 endfunction()
 
 # palimar_fuzzer(<name> SOURCES <files...> LIBS <libs...>)

@@ -50,7 +50,8 @@ class FileException : public std::exception {
   std::string message_;
 };
 
-// Maps an errno value to the file exception cause code.
+// Maps an errno value to the file exception cause code (the Linux model;
+// Windows maps its error numbers with CauseFromWinError).
 int CauseFromErrno(int err);
 
 // Open flags; the values follow the platform class library's so that flag

@@ -1,10 +1,13 @@
 // A lock shared by every process of the machine, found by name (as a
 // global named mutex is): work that must not overlap anywhere on the
 // machine holds it. Held by this object until Unlock or destruction; a
-// process that ends releases it. A child forked meanwhile shares the held
-// lock until it ends or runs another program.
+// process that ends releases it. On Linux a child forked meanwhile shares
+// the held lock until it ends or runs another program; on Windows the
+// mutex belongs to the thread that locked it, which must be the one that
+// unlocks it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win_error.h"
@@ -23,10 +26,13 @@ class NamedMutex {
   // otherwise). Holding it already is kErrorAlreadyExists.
   WinError Lock(const std::string& name);
   void Unlock();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return handle_ != kNotHeld; }
 
  private:
-  int fd_ = -1;
+  static constexpr std::intptr_t kNotHeld = -1;
+  // The system's handle of the held lock: a descriptor of the lock file on
+  // Linux, the mutex handle on Windows.
+  std::intptr_t handle_ = kNotHeld;
 };
 
 }  // namespace platform

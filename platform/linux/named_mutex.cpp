@@ -42,14 +42,14 @@ WinError NamedMutex::Lock(const std::string& name) {
     close(fd);
     return WinErrorFromErrno(err);
   }
-  fd_ = fd;
+  handle_ = fd;
   return kErrorSuccess;
 }
 
 void NamedMutex::Unlock() {
-  if (fd_ < 0) return;
-  close(fd_);  // releases the lock
-  fd_ = -1;
+  if (!held()) return;
+  close(static_cast<int>(handle_));  // releases the lock
+  handle_ = kNotHeld;
 }
 
 }  // namespace platform

@@ -1,9 +1,8 @@
 #include "platform/testing/scratch_dir.h"
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,9 +14,22 @@ ScratchDir::ScratchDir(std::string_view prefix) {
   const char* base = std::getenv("PALIMAR_TEST_TMP");
   const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
   fs::create_directories(root);
-  std::string pattern = (root / (std::string(prefix) + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-  path_ = fs::canonical(pattern).string();
+  // A fresh name of its own, as mkdtemp picks one (which Windows lacks):
+  // making the directory is the test of whether another test has it.
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix);
+    name += '-';
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    std::error_code error;
+    if (fs::create_directory(root / name, error)) {
+      path_ = fs::canonical(root / name).string();
+      return;
+    }
+    if (error) throw std::runtime_error("cannot create " + (root / name).string());
+  }
+  throw std::runtime_error("cannot create a scratch directory below " + root.string());
 }
 
 ScratchDir::~ScratchDir() {
