@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/environment_variable.h"
 #include "platform/testing/fake_dialogs.h"
 #include "platform/testing/scratch_dir.h"
 #include "platform/ui/user_interface.h"
@@ -108,15 +109,15 @@ TEST_F(AnswersFileTest, CurrentInterfaceFollowsTheVariable) {
   const std::string second = dir_.path() + "/second.txt";
   std::ofstream(first) << "refuse\npostpone\n";
   std::ofstream(second) << "accept\n";
-  setenv("PALIMAR_UI_ANSWERS", first.c_str(), 1);
+  test::SetVariable("PALIMAR_UI_ANSWERS", first);
   FakeDistributionDialog dialog;
   EXPECT_STREQ(CurrentUserInterface().Name(), "answers");
   EXPECT_EQ(CurrentUserInterface().RunDistributionDialog(dialog), FakeDistributionDialog::kRefused);
-  setenv("PALIMAR_UI_ANSWERS", second.c_str(), 1);
+  test::SetVariable("PALIMAR_UI_ANSWERS", second);
   EXPECT_EQ(CurrentUserInterface().RunDistributionDialog(dialog),
             FakeDistributionDialog::kAccepted);
   // Naming the first file again starts it again from its first line.
-  setenv("PALIMAR_UI_ANSWERS", first.c_str(), 1);
+  test::SetVariable("PALIMAR_UI_ANSWERS", first);
   EXPECT_EQ(CurrentUserInterface().RunDistributionDialog(dialog), FakeDistributionDialog::kRefused);
   // A scoped interface wins over the variable.
   {
@@ -128,7 +129,7 @@ TEST_F(AnswersFileTest, CurrentInterfaceFollowsTheVariable) {
   }
   EXPECT_EQ(CurrentUserInterface().RunDistributionDialog(dialog),
             FakeDistributionDialog::kPostponed);
-  unsetenv("PALIMAR_UI_ANSWERS");
+  test::UnsetVariable("PALIMAR_UI_ANSWERS");
 }
 
 }  // namespace
