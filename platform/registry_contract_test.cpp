@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/testing/scratch_registry.h"
+#include "platform/testing/under_wine.h"
 
 namespace platform {
 namespace {
@@ -177,6 +179,8 @@ TEST_F(RegistryContractTest, FailuresGiveTheirWindowsErrors) {
     const char* what;
     std::function<WinError()> call;
     WinError expected;
+    // Wine's answer where it differs from Windows' documented one.
+    std::optional<WinError> wine = std::nullopt;
   };
   const Case cases[] = {
       {"open a missing key", [&] { return reg_->OpenKey(key, "Missing", kKeyRead, out); },
@@ -205,8 +209,9 @@ TEST_F(RegistryContractTest, FailuresGiveTheirWindowsErrors) {
        kErrorAccessDenied},
       {"delete through a read-only handle", [&] { return reg_->DeleteValue(readOnly, "v"); },
        kErrorAccessDenied},
+      // Wine creates the key below a handle opened for reading only.
       {"create below a read-only handle", [&] { return reg_->CreateKey(readOnly, "New", out); },
-       kErrorAccessDenied},
+       kErrorAccessDenied, kErrorSuccess},
       {"value name with NUL", [&] { return Set(*reg_, key, std::string("a\0b", 3), kRegSz, "x"); },
        kErrorInvalidParameter},
       {"key name with NUL",
@@ -214,7 +219,14 @@ TEST_F(RegistryContractTest, FailuresGiveTheirWindowsErrors) {
       {"data missing", [&] { return reg_->SetValue(key, "v", kRegBinary, nullptr, 4); },
        kErrorInvalidParameter},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
+  const bool underWine = test::UnderWine();
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), underWine && c.wine ? *c.wine : c.expected) << c.what;
+  }
+  if (underWine) {
+    ASSERT_EQ(reg_->CloseKey(out), kErrorSuccess);
+    ASSERT_EQ(reg_->DeleteKey(key, "New"), kErrorSuccess);
+  }
 
   // Nothing of it changed the key.
   uint32_t type = 0;

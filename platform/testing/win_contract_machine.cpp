@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/testing/scratch_dir.h"
+#include "platform/testing/under_wine.h"
 
 namespace platform::test {
 namespace {
@@ -47,11 +48,7 @@ class WinContractMachine final : public ContractMachine {
     // The folder's own drive is a fixed one.
     return type == kDriveFixed ? folder_.substr(0, 3) : "";
   }
-  bool UnderWine() const override {
-    // Wine's ntdll exports its version; Windows' has no such entry.
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-  }
+  bool UnderWine() const override { return test::UnderWine(); }
   std::string MissingDriveRoot() const override {
     const uint32_t present = DefaultEnv().GetLogicalDrives();
     for (char letter = 'Q'; letter > 'C'; --letter) {
