@@ -213,10 +213,19 @@ TEST_F(ScriptCommandsTest, DisplayTestXServerEndsDuringTheQuestion) {
                   "OLE_OA1, BatchEditor, IsDiskSpace, 1.00.00, 12, -LATER, C:, 1\r\n");
   const std::string out = scratch_.path() + "/display.out";
   const std::string err = scratch_.path() + "/display.err";
+  // The X libraries and the toolkit keep font and connection caches they
+  // cannot free once the display is gone; under the leak checker those are
+  // theirs, not ours.
+  const std::string suppressions =
+      WriteScript("x-leaks.supp",
+                  "leak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\nleak:libXft.so\n"
+                  "leak:libfltk.so\n");
+  const std::string leakOptions = "suppressions=" + suppressions + ":print_suppressions=0";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("DISPLAY", display->name().c_str(), 1);
+    setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(100);
     execl(PALIMAR_BINARY, PALIMAR_BINARY, "script", "run", script.c_str(),
           static_cast<char*>(nullptr));

@@ -50,9 +50,16 @@ const std::string& CHugeMemFile::GetFilePath() const {
 void CHugeMemFile::GrowFile(size_t newLength) {
   if (newLength <= m_nBufferSize) return;
   if (newLength > m_nMaxSize) ThrowNoMemory();
+  // At least half again what is held: growing by fixed steps alone copies
+  // the whole buffer at every step, quadratic for a file of many megabytes
+  // where realloc cannot remap.
   size_t newSize = newLength;
+  if (m_nBufferSize <= SIZE_MAX / 3 && newSize < m_nBufferSize + m_nBufferSize / 2) {
+    newSize = m_nBufferSize + m_nBufferSize / 2;
+  }
+  if (newSize > m_nMaxSize) newSize = m_nMaxSize;
   if (m_nGrowBytes != 0) {
-    const size_t steps = newLength / m_nGrowBytes + (newLength % m_nGrowBytes != 0);
+    const size_t steps = newSize / m_nGrowBytes + (newSize % m_nGrowBytes != 0);
     if (steps <= SIZE_MAX / m_nGrowBytes) newSize = steps * m_nGrowBytes;
     if (newSize > m_nMaxSize) newSize = m_nMaxSize;
   }

@@ -1,6 +1,7 @@
 // CHugeMemFile: a growable memory file that loads and saves whole files.
-// The buffer comes from the C heap and grows in steps of the growth
-// increment (1024 bytes); GetData gives direct access to it.
+// The buffer comes from the C heap and grows in multiples of the growth
+// increment (1024 bytes), by at least half of what it held; GetData gives
+// direct access to it.
 #pragma once
 
 #include <cstddef>

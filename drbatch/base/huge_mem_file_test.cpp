@@ -77,14 +77,23 @@ TEST(CHugeMemFile, ReadWriteSeekAndLength) {
   EXPECT_EQ(file.GetPosition(), 8u);  // unchanged by the failed seeks
 }
 
-TEST(CHugeMemFile, GrowsInStepsOfTheIncrement) {
+TEST(CHugeMemFile, GrowsInStepsOfTheIncrementByAtLeastHalf) {
   RecordingMemFile file;
   for (int i = 0; i < 2500; ++i) file.Write("x", 1);
   EXPECT_EQ(file.sizes, (std::vector<size_t>{1024, 2048, 3072}));
   file.SetLength(3073);
-  EXPECT_EQ(file.sizes.back(), 4096u);
+  EXPECT_EQ(file.sizes.back(), 5120u);  // 4608, half again 3072, in whole steps
   file.SetLength(10);  // shrinking keeps the buffer
   EXPECT_EQ(file.sizes.size(), 4u);
+
+  // A file of many megabytes written a record at a time grows a few dozen
+  // times, not once per increment: each growth copies the whole buffer.
+  RecordingMemFile large;
+  const std::vector<char> record(640, 'r');
+  for (int i = 0; i < 50000; ++i) large.Write(record.data(), record.size());
+  EXPECT_EQ(large.GetLength(), 32000000u);
+  EXPECT_LT(large.sizes.size(), 40u);
+  for (size_t size : large.sizes) EXPECT_EQ(size % CHugeMemFile::kGrowBytes, 0u);
 }
 
 TEST(CHugeMemFile, FailedAllocationIsAnErrorAndKeepsContents) {

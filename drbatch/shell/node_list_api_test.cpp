@@ -26,7 +26,8 @@ TEST_F(NodeListApiTest, FindsAndListsTheSampleServersNodes) {
   ASSERT_TRUE(list.FindByNetworkName(info, "recept01")) << list.GetError();
   EXPECT_STREQ(info.szNetworkName, "RECEPT01");
   EXPECT_STREQ(info.szNodeName, "RECEPTION-PC");
-  EXPECT_EQ(info.wType, kTypeWindowsAgent | kTypeWinNT | kTypeWinNT4);
+  const auto type = info.wType;  // a packed field: no reference may bind to it
+  EXPECT_EQ(type, kTypeWindowsAgent | kTypeWinNT | kTypeWinNT4);
 
   // Not found: false with no error text, and the caller's description as
   // it was.
