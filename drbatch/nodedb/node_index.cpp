@@ -288,20 +288,24 @@ bool CNodeIndex::ReadSlots(uint32_t first, uint32_t count, std::vector<IndexSlot
   return true;
 }
 
-bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& record) {
+const NodeRecord* CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key,
+                                          NodeRecord& scratch) {
   platform::File* file = m_pRecordFile ? m_pRecordFile->GetFile() : nullptr;
   // A slot may point anywhere; only whole records of the record area are
   // read, and anything else is a slot that does not match.
-  if (!file || !m_pRecordFile->IsRecordPosition(recordPos)) return false;
+  if (!file || !m_pRecordFile->IsRecordPosition(recordPos)) return nullptr;
   if (const NodeRecord* mapped = m_pRecordFile->MappedRecord(recordPos)) {
-    if (!RecordKeyEquals(*mapped, key)) return false;
-    std::memcpy(&record, mapped, sizeof record);
-    return true;
+    // The lines a NodeInfo takes besides the key's, asked for at once
+    // rather than one miss after another.
+    const char* bytes = reinterpret_cast<const char*>(mapped);
+    __builtin_prefetch(bytes + offsetof(NodeRecord, dwNodeFlags));
+    __builtin_prefetch(bytes + offsetof(NodeRecord, szServer) + sizeof mapped->szServer);
+    return RecordKeyEquals(*mapped, key) ? mapped : nullptr;
   }
   size_t got = 0;
   try {
     file->Seek(recordPos, SeekFrom::kBegin);
-    got = file->Read(&record, sizeof record);
+    got = file->Read(&scratch, sizeof scratch);
   } catch (const FileException& e) {
     if (m_keyReadStatus == NodeReadStatus::kRecord) {
       m_keyReadStatus = NodeReadStatus::kFileError;
@@ -309,11 +313,11 @@ bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord
     }
     throw;
   }
-  if (got != sizeof record) {
+  if (got != sizeof scratch) {
     if (m_keyReadStatus == NodeReadStatus::kRecord) m_keyReadStatus = NodeReadStatus::kShortRead;
-    return false;
+    return nullptr;
   }
-  return RecordKeyEquals(record, key);
+  return RecordKeyEquals(scratch, key) ? &scratch : nullptr;
 }
 
 bool CNodeIndex::RecordKeyEquals(const NodeRecord& record, std::string_view key) const {
@@ -418,7 +422,7 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
       if (m_bSlotsInMemory && m_memoryHashes[static_cast<size_t>(number)] != hash.bucketHash)
         return ProbeStep::kNext;
       keeper.Note();
-      if (KeyMatches(slot.dwRecordPos, key, record)) return ProbeStep::kTake;
+      if (KeyMatches(slot.dwRecordPos, key, record) != nullptr) return ProbeStep::kTake;
       return ProbeStep::kNext;
     });
     if (taken < 0) {
@@ -443,16 +447,25 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
 }
 
 bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* record) {
+  NodeRecord scratch;
+  const NodeRecord* found = Find(key, recordPos, scratch);
+  if (found && record) std::memcpy(record, found, sizeof *record);
+  return found != nullptr;
+}
+
+const NodeRecord* CNodeIndex::Find(std::string_view key, uint32_t& recordPos,
+                                   NodeRecord& scratch) {
   m_strError.clear();
   m_keyReadStatus = NodeReadStatus::kRecord;
   m_nKeyReadCause = 0;
   if (!IsOpen()) {
     m_strError = "index not open";
-    return false;
+    return nullptr;
   }
   recordPos = 0;
   const NodeKeyHash hash = HashIndexKey(key);
   const uint32_t start = StartBucket(hash, m_dwBuckets);
+  const NodeRecord* foundRecord = nullptr;
   try {
     RecordPositionKeeper keeper(m_pRecordFile);
     uint64_t slotCount = m_nSlotCount;
@@ -467,20 +480,23 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* r
       return changed;
     };
     if (slotCount < uint64_t{start} + 1) measure();
-    NodeRecord checked;
     for (;;) {
-      if (slotCount < uint64_t{start} + 1) return false;
+      if (slotCount < uint64_t{start} + 1) return nullptr;
       uint32_t found = 0;
+      foundRecord = nullptr;
       bool stoppedInFirstPass = false;
       Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
         if (slot.dwRecordPos == kSlotRemoved) return ProbeStep::kNext;
-        bool match = false;
+        const NodeRecord* match = nullptr;
         if (slot.dwRecordPos != kSlotUnused && slot.dwCheck == hash.check) {
           keeper.Note();
-          match = KeyMatches(slot.dwRecordPos, key, checked);
+          match = KeyMatches(slot.dwRecordPos, key, scratch);
         }
         if (slot.dwRecordPos != kSlotUnused && !match) return ProbeStep::kNext;
-        if (match) found = slot.dwRecordPos;
+        if (match) {
+          found = slot.dwRecordPos;
+          foundRecord = match;
+        }
         stoppedInFirstPass = number >= start;
         return ProbeStep::kStop;
       });
@@ -491,13 +507,12 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* r
       m_keyReadStatus = NodeReadStatus::kRecord;
       m_nKeyReadCause = 0;
     }
-    if (recordPos != 0 && record) std::memcpy(record, &checked, sizeof checked);
   } catch (const FileException& e) {
     m_strError = ErrorText(e);
     recordPos = 0;
-    return false;
+    return nullptr;
   }
-  return recordPos != 0;
+  return recordPos != 0 ? foundRecord : nullptr;
 }
 
 }  // namespace drbatch

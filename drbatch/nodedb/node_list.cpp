@@ -247,15 +247,15 @@ void CNodeList::PostProcess(NodeRecord& record) {
   RelocatePath(record.szNodeDir);
 }
 
-bool CNodeList::LookupRecord(NodeRecord& record, const std::string& networkName) {
-  if (!m_bOpen || !m_pFile) return false;
+const NodeRecord* CNodeList::FindRecord(NodeRecord& scratch, const std::string& networkName) {
+  m_strError.clear();
+  if (!m_bOpen || !m_pFile || !m_pNetIndex) return nullptr;
   // The index reads the record to check its key and hands it over: that
   // read is the lookup's record read, and its failure is reported as one.
-  const uint32_t position =
-      LookupIndex(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName, networkName, &record);
-  if (position == 0) {
-    const NodeReadStatus status =
-        m_pNetIndex ? m_pNetIndex->GetKeyReadStatus() : NodeReadStatus::kRecord;
+  uint32_t position = 0;
+  const NodeRecord* record = m_pNetIndex->Find(networkName, position, scratch);
+  if (!record) {
+    const NodeReadStatus status = m_pNetIndex->GetKeyReadStatus();
     if (status == NodeReadStatus::kFileError) {
       m_strError = m_strReadError + CauseSuffix(m_pNetIndex->GetKeyReadCause());
       LogLine(kLogPointLookupError, m_strError);
@@ -263,9 +263,17 @@ bool CNodeList::LookupRecord(NodeRecord& record, const std::string& networkName)
       m_strError = m_strReadError;
       LogLine(kLogPointLookupShort, m_strError);
     }
-    return false;
+    return nullptr;
   }
   m_strError = m_strReadError;
+  return record;
+}
+
+bool CNodeList::LookupRecord(NodeRecord& record, const std::string& networkName) {
+  NodeRecord scratch;
+  const NodeRecord* found = FindRecord(scratch, networkName);
+  if (!found) return false;
+  std::memcpy(&record, found, sizeof record);
   return true;
 }
 
@@ -316,10 +324,13 @@ bool CNodeList::ReadNextRecord(NodeRecord& record, NodeCursor& cursor) {
 
 bool CNodeList::FindByNetworkName(NodeInfo& info, const std::string& networkName) {
   m_strError.clear();
-  NodeRecord record;  // filled whole when found
-  if (!LookupRecord(record, networkName)) return false;
-  RelocateUnseen(record);
-  RecordToInfo(record, info);
+  // NodeInfo takes a few fields where the record lies (in the database's
+  // view) instead of from a copy of all of it.
+  NodeRecord scratch;
+  const NodeRecord* record = FindRecord(scratch, networkName);
+  if (!record) return false;
+  RelocateUnseen(*record);
+  RecordToInfo(*record, info);
   return true;
 }
 
