@@ -14,6 +14,14 @@
 namespace drbatch {
 namespace {
 
+// The text of a record's field into the same field of a NodeInfo that is
+// all zero, cut to leave its terminator. Only the text is written: zeroing
+// each field's rest again cost a lookup more than the copy.
+template <size_t N>
+void CopyIntoZeroedField(char (&to)[N], const char (&from)[N]) {
+  std::memcpy(to, from, strnlen(from, N - 1));
+}
+
 constexpr char kCommonSettingsFile[] = "PLCOMMON.INI";
 constexpr char kCommonSection[] = "Palimar";
 constexpr char kProductDirKey[] = "ProductDir";
@@ -439,13 +447,13 @@ void CNodeList::RelocatePath(char* nodeDir) {
 
 void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {
   std::memset(&info, 0, sizeof info);
-  SetFieldText(info.szNodeName, FieldText(record.szNodeName));
-  SetFieldText(info.szNetworkName, FieldText(record.szNetworkName));
-  SetFieldText(info.szServer, FieldText(record.szServer));
+  CopyIntoZeroedField(info.szNodeName, record.szNodeName);
+  CopyIntoZeroedField(info.szNetworkName, record.szNetworkName);
+  CopyIntoZeroedField(info.szServer, record.szServer);
   // A server record keeps its logon account where an agent keeps its
   // install directory: that area never leaves the list.
   if ((record.dwNodeFlags & kNodeServer) == 0)
-    SetFieldText(info.szInstallDir, FieldText(record.szInstallDir));
+    CopyIntoZeroedField(info.szInstallDir, record.szInstallDir);
 
   const uint32_t flags = record.dwNodeFlags;
   uint16_t type = 0;
