@@ -139,6 +139,10 @@ class CNodeIndex {
   // its key equals `key`, else null.
   const NodeRecord* KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& scratch);
   uint64_t SlotCountOrThrow() const;
+  // The first free slot from `start` on, wrapping around, of an index kept
+  // in memory; -1 when none is free. TakeMemorySlot marks one taken.
+  int64_t FirstFreeMemorySlot(uint32_t start);
+  void TakeMemorySlot(uint32_t slot);
   // Maps the file anew for a reader (keeping the old view when that fails),
   // so that probes read the slots in memory; without a view they read.
   void MapSlots();
@@ -163,6 +167,12 @@ class CNodeIndex {
   // alone often agrees for different keys, and telling them apart by the
   // record means reading it.
   std::vector<uint32_t> m_memoryHashes;
+  // For each of those slots, itself when free, else a slot at or before the
+  // first free one after it in probe order; slots are never freed again.
+  std::vector<uint32_t> m_memoryNextFree;
+  size_t m_nMemoryUsed = 0;
+  // Bucket hashes (by remainder) of the keys entered so far.
+  std::vector<bool> m_memorySeen;
   // A reader's view of the file and the whole slots it holds; slots past
   // them (the file has grown since) are read.
   std::unique_ptr<platform::FileView> m_pView;
