@@ -78,6 +78,12 @@ std::vector<ScriptHost::Refused> ScriptHost::TakeRefused() {
   return taken;
 }
 
+std::vector<std::string> ScriptHost::TakeNotes() {
+  std::vector<std::string> taken;
+  taken.swap(notes_);
+  return taken;
+}
+
 int32_t STDMETHODCALLTYPE ScriptHost::SetVariable(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return 1;
   std::string_view plain = name;
@@ -107,8 +113,13 @@ int32_t STDMETHODCALLTYPE ScriptHost::GetVariable(const char* reference, char* b
     if (platform::EqualsNoCase1252(text, "AgentType")) {
       value = Value("AgentType");
     } else if (auto question = ParseVariableQuestion(text)) {
+      if (question->name.empty()) {
+        notes_.push_back("GlobalVariablePrompt '" + std::string(text) +
+                         "' names no variable (NAME or NAME, PROMPT); nothing was asked");
+        return 0;
+      }
       value = AskVariableQuestion(*question);
-      if (value && !question->name.empty()) {
+      if (value) {
         if (value->size() > kMaxValueLength) {
           Refuse(question->name, value->size());
           return 0;

@@ -65,6 +65,10 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   };
   // The answers refused since the last call, oldest first.
   std::vector<Refused> TakeRefused();
+  // What the host did not do and the person running it should know (a
+  // GlobalVariablePrompt text that names no variable is not asked), since
+  // the last call, oldest first (ANSI).
+  std::vector<std::string> TakeNotes();
   // Names announced by translation, in order, each once.
   const std::vector<std::string>& announced() const { return announced_; }
   // Current reference count (1 while only the host holds it).
@@ -98,6 +102,7 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   std::vector<Stored> stored_;
   std::vector<std::string> announced_;
   std::vector<Refused> refused_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace suite_host

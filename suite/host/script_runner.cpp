@@ -78,6 +78,9 @@ void ScriptRunner::Fail(const ScriptLine& line, const CallOutcome& outcome, Scri
 bool ScriptRunner::CheckAnswers(const ScriptLine& line, ScriptReport& report,
                                 std::ostream& diagnostics) {
   if (host_ == nullptr) return true;
+  for (const std::string& note : host_->TakeNotes()) {
+    At(diagnostics, line) << platform::AnsiToUtf8(note) << "\n";
+  }
   const std::vector<ScriptHost::Refused> refused = host_->TakeRefused();
   for (const ScriptHost::Refused& answer : refused) {
     const std::string name = platform::AnsiToUtf8(answer.name);
