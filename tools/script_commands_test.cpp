@@ -105,6 +105,36 @@ TEST_F(ScriptCommandsTest, DiskSpaceExample) {
                 "disk space requirement test.  Drive D: is a CD-ROM drive.\"}}\n");
 }
 
+TEST_F(ScriptCommandsTest, TraceSaysEachLineAsItRanAndWhatItStored) {
+  SetUpMachine("workstation");
+  test::ToolRun run = RunExample("disk-space.pks", {"--trace"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "SYSROOM=True\nROOM=True\nBIGROOM=False\n");
+  EXPECT_EQ(run.err,
+            "line 5: run IsDiskSpace -SYSROOM, C:, 512\n"
+            "line 5: stored SYSROOM=True\n"
+            "line 6: run IsDiskSpace -ROOM, %[TARGET], 2048; C:, 64\n"
+            "line 6: as run: IsDiskSpace -ROOM, C:, 2048; C:, 64\n"
+            "line 6: stored ROOM=True\n"
+            "line 7: run IsDiskSpace -BIGROOM, %[TARGET], 4294967295\n"
+            "line 7: as run: IsDiskSpace -BIGROOM, C:, 4294967295\n"
+            "line 7: stored BIGROOM=False\n"
+            "line 8: run MinimumDiskSpace -%[TARGET], 1048576\n"
+            "line 8: as run: MinimumDiskSpace -C:, 1048576\n"
+            "line 8: done, nothing stored\n"
+            "line 10: skipped: SystemEditor WriteLine is not run by this host\n");
+
+  run = RunExample("disk-space.pks", {"--trace", "--var", "TARGET=D:"});
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.err,
+            "line 5: run IsDiskSpace -SYSROOM, C:, 512\n"
+            "line 5: stored SYSROOM=True\n"
+            "line 6: run IsDiskSpace -ROOM, %[TARGET], 2048; C:, 64\n"
+            "line 6: as run: IsDiskSpace -ROOM, D:, 2048; C:, 64\n"
+            "line 6: IsDiskSpace failed with error -134: Invalid drive specified for disk space "
+            "requirement test.  Drive D: is a CD-ROM drive.\n");
+}
+
 TEST_F(ScriptCommandsTest, FindProgramExample) {
   SetUpMachine("workstation");
   const test::ToolRun run = RunExample("find-program.pks");
