@@ -106,16 +106,28 @@ struct ScriptArguments {
   suite_host::VariableDefinitions variables;
 };
 
-std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args, bool allowJson,
+// The options beyond --var and --vars that a script command takes.
+enum class Extras { kNone, kJson, kJsonAndTrace };
+
+std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args, Extras extras,
                                               const char* command, const char* synopsis,
                                               std::ostream& err) {
   const std::string who = std::string("palimar script ") + command;
   const Operands script{1, 1, synopsis};
-  const auto line =
-      allowJson ? CommandLine::Parse(
-                      args, {{"--var", true}, {"--vars", true}, {"--json"}, {"--trace"}}, who,
-                      script, err)
-                : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, script, err);
+  std::optional<CommandLine> line;
+  switch (extras) {
+    case Extras::kNone:
+      line = CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, script, err);
+      break;
+    case Extras::kJson:
+      line = CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who, script,
+                                err);
+      break;
+    case Extras::kJsonAndTrace:
+      line = CommandLine::Parse(
+          args, {{"--var", true}, {"--vars", true}, {"--json"}, {"--trace"}}, who, script, err);
+      break;
+  }
   if (!line) return std::nullopt;
   ScriptArguments parsed;
   // In the order given, so that a later definition of a name wins.
@@ -228,7 +240,8 @@ void PrintAnswers(const ScriptHost& host, const suite_host::ScriptReport& report
 }  // namespace
 
 int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, true, "run", kScriptRunSynopsis, err);
+  const auto parsed =
+      ParseArguments(args, Extras::kJsonAndTrace, "run", kScriptRunSynopsis, err);
   if (!parsed) return kUsage;
   ScriptHost host;
   if (!DefineAll(*parsed, host, err, "run")) return kUsage;
@@ -247,12 +260,8 @@ int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::o
 }
 
 int RunScriptCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, true, "check", kScriptCheckSynopsis, err);
+  const auto parsed = ParseArguments(args, Extras::kJson, "check", kScriptCheckSynopsis, err);
   if (!parsed) return kUsage;
-  if (parsed->trace) {
-    err << "palimar script check: unknown option '--trace'\n";
-    return kUsage;
-  }
   ScriptHost host;
   if (!DefineAll(*parsed, host, err, "check")) return kUsage;
   const auto lines = LoadScript(parsed->file, err, "check");
@@ -286,7 +295,8 @@ int RunScriptCheck(const std::vector<std::string>& args, std::ostream& out, std:
 }
 
 int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, false, "translate", kScriptTranslateSynopsis, err);
+  const auto parsed =
+      ParseArguments(args, Extras::kNone, "translate", kScriptTranslateSynopsis, err);
   if (!parsed) return kUsage;
   ScriptHost host;
   if (!host.Value("NETWORKNAME")) {
