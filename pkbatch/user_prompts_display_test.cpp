@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "pkbatch/testing/batch_edit_fixture.h"
 #include "platform/testing/fake_dialogs.h"
 #include "platform/testing/xvfb_display.h"
+#include "platform/ui/dialog_layout.h"
 #include "platform/ui/user_interface.h"
 
 // The X libraries and the toolkit keep caches (fonts, atoms, the display
@@ -39,12 +42,25 @@ wait_window() {
   done
   echo "no window '$1'" >&2; return 1
 }
+next_window() {
+  # The next window of that title once the window $2 has gone.
+  for i in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -v "^$2\$" | head -n 1) || true
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "no second window '$1'" >&2; return 1
+}
 gone() {
   for i in $(seq 200); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
   echo "window '$1' stayed" >&2; return 1
+}
+geometry() {
+  # The window's place and size as WIDTH=, HEIGHT=, X=, Y= lines.
+  xdotool getwindowgeometry --shell "$1" > "$SHOTS/$2"
 }
 shot() {
   # A moment for the first drawing; the picture is for people, no result
@@ -53,6 +69,31 @@ shot() {
   xwd -silent -id "$1" | convert xwd:- "$SHOTS/$2"
 }
 )";
+
+// A file the script's `geometry` wrote, as numbers by name.
+std::map<std::string, int> ReadGeometry(const std::string& name) {
+  std::map<std::string, int> values;
+  std::ifstream in(std::string(PALIMAR_SCREENSHOT_DIR) + "/" + name);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+  }
+  return values;
+}
+
+// `count` characters of words, as a long question or message reads (no
+// comma: the commands split their parameters there).
+std::string LongText(size_t count) {
+  const std::string words =
+      "The accounts program will be replaced by its new version and every open document must be "
+      "saved and closed before the installation starts. ";
+  std::string text;
+  while (text.size() < count) text += words;
+  text.resize(count);
+  return text;
+}
 
 class DisplayTest : public BatchEditFixture {
  protected:
@@ -145,6 +186,44 @@ xdotool key --clearmodifiers alt+n
   ASSERT_TRUE(o.ok());
   ASSERT_EQ(host.sets.size(), 1u);
   EXPECT_EQ(host.sets[0].value, "No");
+}
+
+// The screen is 1,024 by 768 pixels. A long question wraps at five eighths
+// of its width, so the box and both its buttons are on it; a long
+// distribution message makes its window taller instead of running over the
+// buttons, and the window still fits the screen.
+TEST_F(DisplayTest, LongTextsStayInsideTheirWindowsOnTheScreen) {
+  Drive(R"(
+win=$(wait_window "Palimar Package Distribution")
+geometry "$win" long-question.geometry
+shot "$win" long-question-box.png
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers alt+n
+win=$(next_window "Palimar Package Distribution" "$win")
+geometry "$win" long-distribution.geometry
+shot "$win" long-distribution-dialog.png
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers alt+r
+)");
+  Outcome question = Outcome::Of(edit->PromptUser("ANS, " + LongText(336) + ", Yes/No"));
+  Outcome distribution = Outcome::Of(edit->QueryUser(LongText(1140) + ", Allow, 0"));
+  ASSERT_EQ(Finish(), 0);
+  ASSERT_TRUE(question.ok());
+  ASSERT_EQ(host.sets.size(), 1u);
+  EXPECT_EQ(host.sets[0].value, "No");
+  EXPECT_EQ(distribution.code, BATCH_E_REFUSED);
+
+  std::map<std::string, int> box = ReadGeometry("long-question.geometry");
+  EXPECT_LE(box["WIDTH"], 640);
+  EXPECT_GE(box["X"], 0);
+  EXPECT_LE(box["X"] + box["WIDTH"], 1024);
+  EXPECT_GT(box["HEIGHT"], 100) << "the question is on several lines";
+
+  std::map<std::string, int> window = ReadGeometry("long-distribution.geometry");
+  EXPECT_EQ(window["WIDTH"], ui::DialogUnitsToPixelsX(289));
+  EXPECT_GT(window["HEIGHT"], ui::DialogUnitsToPixelsY(97) + 100)
+      << "the message's lines have room above the buttons";
+  EXPECT_LE(window["Y"] + window["HEIGHT"], 768);
 }
 
 TEST_F(DisplayTest, CountdownOnTheSeamsClockAccepts) {

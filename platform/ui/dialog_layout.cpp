@@ -67,6 +67,16 @@ InputLayout LayOutInputDialog(Size window, Size edit, Size button, const TextMet
   return layout;
 }
 
+Size SizeDistributionWindow(Size templateSize, const Rect& messageArea, int wrappedHeight,
+                            int maxHeight) {
+  const int needed = templateSize.height + std::max(0, wrappedHeight - messageArea.height);
+  return {templateSize.width, std::max(templateSize.height, std::min(needed, maxHeight))};
+}
+
+int MessageBoxTextWidth(int screenWidth, int sideRoom, int minimum) {
+  return std::max(minimum, screenWidth * 5 / 8 - sideRoom);
+}
+
 Rect PlaceInputDialog(Size promptLine, int promptControlWidth, int captionHeight, Size screen) {
   // A width of no pixels would divide by zero below; a screen always has
   // at least one.

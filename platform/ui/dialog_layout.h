@@ -50,6 +50,14 @@ struct DistributionLayout {
 // that fits, else 22 pixels from either side.
 DistributionLayout LayOutDistributionDialog(Size window, Size button, const TextMetrics& text);
 
+// The distribution window's first size: the template's, made taller when
+// the message wrapped in its area (`messageArea`, laid out at the template
+// size) needs `wrappedHeight` pixels, so that it is never drawn over the
+// buttons; never taller than `maxHeight` (the screen less the title bar),
+// where the message is cut at its area's bottom instead.
+Size SizeDistributionWindow(Size templateSize, const Rect& messageArea, int wrappedHeight,
+                            int maxHeight);
+
 struct InputLayout {
   Rect prompt;
   Rect edit;
@@ -68,5 +76,11 @@ InputLayout LayOutInputDialog(Size window, Size edit, Size button, const TextMet
 // `promptLine` is the prompt's extent on one line, `promptControlWidth` the
 // width of the prompt control in the template.
 Rect PlaceInputDialog(Size promptLine, int promptControlWidth, int captionHeight, Size screen);
+
+// Message boxes wrap their text at five eighths of the screen width, as
+// the system's own do: the widest a message box's text may be with
+// `sideRoom` pixels beside it (margins, icon), and never less than
+// `minimum` (the room the buttons need).
+int MessageBoxTextWidth(int screenWidth, int sideRoom, int minimum);
 
 }  // namespace platform::ui

@@ -105,6 +105,36 @@ TEST(DialogLayoutTest, InputDialogPlacementTable) {
   }
 }
 
+TEST(DialogLayoutTest, DistributionWindowGrowsForItsMessage) {
+  const Size templ{433, 157};
+  const Rect area{22, 35, 389, 80};
+  struct Case {
+    const char* name;
+    int wrappedHeight;
+    int maxHeight;
+    Size expected;
+  } cases[] = {
+      {"message fits: the template size", 45, 748, {433, 157}},
+      {"exactly fills its area", 80, 748, {433, 157}},
+      {"18 lines: taller by what the area lacks", 270, 748, {433, 347}},
+      {"taller than the screen: the screen's height, cut there", 2000, 748, {433, 748}},
+      {"screen smaller than the template: the template", 2000, 100, {433, 157}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Size got = SizeDistributionWindow(templ, area, c.wrappedHeight, c.maxHeight);
+    EXPECT_EQ(got.width, c.expected.width);
+    EXPECT_EQ(got.height, c.expected.height);
+  }
+}
+
+TEST(DialogLayoutTest, MessageBoxesWrapAtFiveEighthsOfTheScreen) {
+  EXPECT_EQ(MessageBoxTextWidth(1024, 32, 150), 608);
+  EXPECT_EQ(MessageBoxTextWidth(1280, 76, 150), 724);
+  // A screen too narrow for the rule still leaves the buttons their room.
+  EXPECT_EQ(MessageBoxTextWidth(200, 76, 150), 150);
+}
+
 TEST(DialogLayoutTest, DialogUnits) {
   // The distribution dialog's template, 289 x 97 units.
   EXPECT_EQ(DialogUnitsToPixelsX(289), 433);

@@ -70,6 +70,25 @@ Size Measure(const std::string& utf8) {
   return {width + kLabelPadding, std::max(height, fl_height())};
 }
 
+// The height of `utf8` wrapped in a label `width` pixels wide.
+int WrappedHeight(const std::string& utf8, int width) {
+  fl_font(kFont, kFontSize);
+  int w = std::max(1, width - kLabelPadding);
+  int h = 0;
+  fl_measure(utf8.c_str(), w, h, 0);
+  return h;
+}
+
+// The extent of `utf8` wrapped at `widest` pixels (with its label's room);
+// a text that fits on one line keeps its own width.
+Size MeasureWrapped(const std::string& utf8, int widest) {
+  fl_font(kFont, kFontSize);
+  int width = std::max(1, widest - kLabelPadding);
+  int height = 0;
+  fl_measure(utf8.c_str(), width, height, 0);
+  return {width + kLabelPadding, std::max(height, fl_height())};
+}
+
 int LineHeight() {
   fl_font(kFont, kFontSize);
   return fl_height();
@@ -105,12 +124,18 @@ class MessageWindow final : public Fl_Double_Window {
                 MessageIcon icon)
       : Fl_Double_Window(100, 100), buttons_(buttons) {
     const std::string utf8 = AnsiToUtf8(text);
-    const Size extent = Measure(utf8);
     const int iconSide = icon == MessageIcon::kStop ? 32 : 0;
     const int left = 16 + (iconSide ? iconSide + 12 : 0);
-    const int width = std::max(2 * kButton.width + 48, left + extent.width + 16);
-    const int textHeight = std::max(extent.height, iconSide);
-    size(width, 16 + textHeight + 16 + kButton.height + 12);
+    const int buttonsWidth = 2 * kButton.width + 48;
+    // A long text wraps at the width the screen holds; one taller than the
+    // screen is cut at its bottom, so that the buttons stay on it.
+    const Size extent =
+        MeasureWrapped(utf8, MessageBoxTextWidth(Fl::w(), left + 16, buttonsWidth - left - 16));
+    const int width = std::max(buttonsWidth, left + extent.width + 16);
+    const int rowsAround = 16 + 16 + kButton.height + 12;
+    const int tallest = std::max(iconSide, Fl::h() - kCaptionHeight - rowsAround);
+    const int textHeight = std::min(std::max(extent.height, iconSide), tallest);
+    size(width, textHeight + rowsAround);
     copy_label(AnsiToUtf8(caption).c_str());
     begin();
     if (iconSide) {
@@ -124,7 +149,8 @@ class MessageWindow final : public Fl_Double_Window {
     message->copy_label(utf8.c_str());
     message->labelfont(kFont);
     message->labelsize(kFontSize);
-    message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP |
+                   (extent.height > textHeight ? FL_ALIGN_TOP : 0));
     const int y = h() - 12 - kButton.height;
     if (buttons == MessageButtons::kOk) {
       AddButton(
@@ -200,7 +226,7 @@ class DistributionWindow final : public Fl_Double_Window {
     copy_label(AnsiToUtf8(dialog.Caption()).c_str());
     messageUtf8_ = AnsiToUtf8(dialog.Message());
     begin();
-    message_ = Label({}, FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
+    message_ = Label({}, FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
     message_->label(messageUtf8_.c_str());
     timeLabel_ = Label(TemplateRect(60, 6, 80, 9), FL_ALIGN_RIGHT);
     timeLabel_->label("Time remaining:");
@@ -225,6 +251,13 @@ class DistributionWindow final : public Fl_Double_Window {
     });
     size_range(kButton.width * 3, kButton.height * 4);
     set_modal();
+    // Taller than the template when the message needs it; what the screen
+    // cannot hold is cut at the message area's bottom.
+    const Rect area = LayOutDistributionDialog(kDistributionWindow, kButton, Metrics()).message;
+    const Size first = SizeDistributionWindow(kDistributionWindow, area,
+                                              WrappedHeight(messageUtf8_, area.width),
+                                              Fl::h() - kCaptionHeight);
+    Fl_Double_Window::resize(x(), y(), first.width, first.height);
     Arrange();
   }
 
@@ -252,9 +285,11 @@ class DistributionWindow final : public Fl_Double_Window {
   void Press(DistributionButton button) {
     if (std::optional<int> r = dialog_.Press(button)) result = r;
   }
+  TextMetrics Metrics() const {
+    return {kCaptionHeight, LineHeight(), Measure(messageUtf8_).width};
+  }
   void Arrange() {
-    TextMetrics text{kCaptionHeight, LineHeight(), Measure(messageUtf8_).width};
-    DistributionLayout layout = LayOutDistributionDialog({w(), h()}, kButton, text);
+    DistributionLayout layout = LayOutDistributionDialog({w(), h()}, kButton, Metrics());
     Place(*message_, layout.message);
     Place(*accept_, layout.accept);
     Place(*refuse_, layout.refuse);
@@ -281,7 +316,7 @@ class InputWindow final : public Fl_Double_Window {
     copy_label(AnsiToUtf8(dialog.Caption()).c_str());
     promptUtf8_ = AnsiToUtf8(dialog.Prompt());
     begin();
-    prompt_ = Label({}, FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
+    prompt_ = Label({}, FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
     prompt_->label(promptUtf8_.c_str());
     edit_ = new Fl_Input(0, 0, 0, 0);
     edit_->textfont(kFont);
