@@ -18,9 +18,9 @@ namespace {
 using test::FakeDistributionDialog;
 
 struct Script {
-  std::string typedAhead;            // keys typed before the question
-  std::deque<std::string> keys;      // one batch a wait; none left: gone
-  std::deque<std::string> lines;     // none left: end of input
+  std::string typedAhead;         // keys typed before the question
+  std::deque<std::string> keys;   // one batch a wait; none left: gone
+  std::deque<std::string> lines;  // none left: end of input
   std::string output;
   bool inKeyMode = false;
   int waitsInKeyMode = 0;
@@ -72,16 +72,19 @@ TEST(ConsoleDialogsTest, DistributionKeysGiveTheButtonsResults) {
     int result;
     const char* hint;
   } cases[] = {
-      {"a", "", "a", true, true, FakeDistributionDialog::kAccepted, "(Enter accepts, Esc postpones)"},
+      {"a", "", "a", true, true, FakeDistributionDialog::kAccepted,
+       "(Enter accepts, Esc postpones)"},
       {"Enter", "", "\r", true, true, FakeDistributionDialog::kAccepted, nullptr},
-      {"R", "", "R", true, true, FakeDistributionDialog::kRefused, "[A]ccept  [R]efuse  [P]ostpone"},
+      {"R", "", "R", true, true, FakeDistributionDialog::kRefused,
+       "[A]ccept  [R]efuse  [P]ostpone"},
       {"P", "", "P", true, true, FakeDistributionDialog::kPostponed, nullptr},
       {"Escape postpones", "", "\x1b", true, true, FakeDistributionDialog::kPostponed, nullptr},
       {"Escape accepts without Postpone", "", "\x1b", true, false,
        FakeDistributionDialog::kAccepted, "[A]ccept  [R]efuse  (Enter and Esc accept)"},
-      {"other and disabled keys pass", "", "xrp" "a", false, false,
-       FakeDistributionDialog::kAccepted, "[A]ccept  (Enter and Esc accept)"},
-      {"typed ahead is no answer", "\r", "r", true, true, FakeDistributionDialog::kRefused, nullptr},
+      {"other and disabled keys pass", "", "xrpa", false, false, FakeDistributionDialog::kAccepted,
+       "[A]ccept  (Enter and Esc accept)"},
+      {"typed ahead is no answer", "\r", "r", true, true, FakeDistributionDialog::kRefused,
+       nullptr},
   };
   for (const Case& c : cases) {
     Script script;

@@ -12,7 +12,8 @@ DialogTemplate::DialogTemplate(DWORD style, short width, short height,
   Dword(0);  // extended style
   countAt_ = words_.size();
   words_.push_back(0);  // controls, counted by Add
-  for (short value : {short{0}, short{0}, width, height}) words_.push_back(static_cast<WORD>(value));
+  for (short value : {short{0}, short{0}, width, height})
+    words_.push_back(static_cast<WORD>(value));
   words_.push_back(0);  // no menu
   words_.push_back(0);  // the dialog class
   Text(caption);

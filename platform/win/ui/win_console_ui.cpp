@@ -88,8 +88,8 @@ class WinConsoleTerminal final : public ConsoleTerminal {
   }
 
   std::optional<std::string> WaitForKeys(int64_t milliseconds) override {
-    const DWORD wait = milliseconds < 0 ? INFINITE
-                                        : static_cast<DWORD>(std::min<int64_t>(milliseconds, 60000));
+    const DWORD wait =
+        milliseconds < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(milliseconds, 60000));
     const DWORD waited = WaitForSingleObject(in_, wait);
     if (waited == WAIT_TIMEOUT) return std::string();
     if (waited != WAIT_OBJECT_0) return std::nullopt;

@@ -36,7 +36,8 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 std::vector<WORD> DistributionTemplate() {
   DialogTemplate t(WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SYSMODAL, 289, 97,
                    kCaption);
-  t.Add(DialogTemplate::kStatic, kChild | SS_LEFT, 5, 23, 275, 45, kMessageId, u"");
+  // The message and the prompt show an ampersand as it is.
+  t.Add(DialogTemplate::kStatic, kChild | SS_LEFT | SS_NOPREFIX, 5, 23, 275, 45, kMessageId, u"");
   t.Add(DialogTemplate::kButton, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 61, 73, 50, 14, kAcceptId,
         u"&Accept");
   t.Add(DialogTemplate::kButton, kChild | WS_TABSTOP | BS_PUSHBUTTON, 119, 73, 50, 14, kRefuseId,
@@ -51,7 +52,7 @@ std::vector<WORD> DistributionTemplate() {
 std::vector<WORD> InputTemplate() {
   DialogTemplate t(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 186, 107,
                    kCaption);
-  t.Add(DialogTemplate::kStatic, kChild | SS_LEFT, 5, 10, 176, 43, kPromptId, u"");
+  t.Add(DialogTemplate::kStatic, kChild | SS_LEFT | SS_NOPREFIX, 5, 10, 176, 43, kPromptId, u"");
   t.Add(DialogTemplate::kEdit, kChild | WS_TABSTOP | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL, 6, 65,
         173, 12, kEditId, u"");
   t.Add(DialogTemplate::kButton, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 69, 86, 50, 14, IDOK,
@@ -83,9 +84,7 @@ Size SizeOf(HWND window) {
   return {r.right - r.left, r.bottom - r.top};
 }
 
-void Place(HWND control, const Rect& r) {
-  MoveWindow(control, r.x, r.y, r.width, r.height, TRUE);
-}
+void Place(HWND control, const Rect& r) { MoveWindow(control, r.x, r.y, r.width, r.height, TRUE); }
 
 // The dialog font's line height and the extent of `ansi` on one line in it.
 struct TextExtent {
@@ -190,6 +189,32 @@ void ArrangeDistribution(HWND window, Size client) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
+// A message that wraps to more lines than its area holds makes the window
+// taller, up to the screen, so that it is never drawn over the buttons.
+void GrowForTheMessage(HWND window, Size client) {
+  HWND message = GetDlgItem(window, kMessageId);
+  RECT area{};
+  GetWindowRect(message, &area);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&area), 2);
+  const std::u16string text = AnsiToUtf16(GetText(message));
+  RECT wrapped{0, 0, std::max<LONG>(1, area.right - area.left), 0};
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return;
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &wrapped,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  const Size grown = SizeDistributionWindow(
+      client, {area.left, area.top, area.right - area.left, area.bottom - area.top},
+      wrapped.bottom - wrapped.top, GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYCAPTION));
+  if (grown.height <= client.height) return;
+  const Size outer = SizeOf(window);
+  SetWindowPos(window, nullptr, 0, 0, outer.width, outer.height + grown.height - client.height,
+               SWP_NOMOVE | SWP_NOZORDER);
+}
+
 INT_PTR CALLBACK DistributionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<DistributionState*>(GetWindowLongPtrW(window, DWLP_USER));
   switch (message) {
@@ -204,6 +229,7 @@ INT_PTR CALLBACK DistributionProc(HWND window, UINT message, WPARAM wParam, LPAR
       RECT client{};
       GetClientRect(window, &client);
       ArrangeDistribution(window, {client.right, client.bottom});
+      GrowForTheMessage(window, {client.right, client.bottom});
       CentreOnScreen(window);
       KeepOnTop(window);
       state->counting = !state->dialog.Countdown().empty();
@@ -365,8 +391,8 @@ class WinGraphicalInterface final : public UserInterface {
     InputState state{dialog, {}};
     HiddenOwner owner;
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-                            reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), owner.get(),
-                            InputProc, reinterpret_cast<LPARAM>(&state));
+                            reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), owner.get(), InputProc,
+                            reinterpret_cast<LPARAM>(&state));
     if (!state.shown) return NotMade(std::string());
     return state.value;
   }

@@ -134,8 +134,7 @@ class WinDisplayTest : public ::testing::Test {
   }
   // The script's exit status; "timed out" when it did not end in time.
   std::string WaitForStatus() {
-    for (int waited = 0; waited < kPatienceMilliseconds && !HostFileExists(status_);
-         waited += 50) {
+    for (int waited = 0; waited < kPatienceMilliseconds && !HostFileExists(status_); waited += 50) {
       Sleep(50);
     }
     std::ifstream file(OnDriveZ(status_));
