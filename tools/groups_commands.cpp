@@ -2,8 +2,11 @@
 // palimar groups member HIVEFILE MEMBER GROUPSFILE
 #include "tools/groups_commands.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -13,6 +16,7 @@
 #include "drbatch/groups/precedence_store.h"
 #include "platform/named_mutex.h"
 #include "platform/host_path.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "tools/command.h"
 #include "tools/groups_file.h"
@@ -39,10 +43,13 @@ const char kGroupsPrecedenceSummary[] =
     "Number the groups and write their precedence into the policy hive.";
 const char kGroupsPrecedenceHelp[] =
     "Gives every group without a number the first free number (all groups are\n"
-    "numbered afresh when the hive file is new), records each group's name under its\n"
-    "number, and writes the precedence list: user groups before computer groups, then\n"
-    "by order, then by tie, then by name. The numbers are written back into GROUPSFILE\n"
-    "and printed, one group a line, in precedence order.\n\n" PALIMAR_HIVE_FILE_HELP
+    "numbered afresh when the hive file is new), except that a group whose name the\n"
+    "hive already records under a number no other group of GROUPSFILE has takes that\n"
+    "number (a run cut short before it wrote the numbers back left them there);\n"
+    "records each group's name under its number, and writes the precedence list:\n"
+    "user groups before computer groups, then by order, then by tie, then by name.\n"
+    "The numbers are written back into GROUPSFILE and printed, one group a line, in\n"
+    "precedence order.\n\n" PALIMAR_HIVE_FILE_HELP
     "\n" PALIMAR_GROUPS_FILE_HELP
     "\nExit status: 0 written, 1 not written (the hive could not be loaded, or a\n"
     "write failed), 2 wrong arguments or a bad GROUPSFILE. Problems that leave the\n"
@@ -110,6 +117,53 @@ bool LockGroupsFile(platform::NamedMutex& lock, const char* command, std::ostrea
   return true;
 }
 
+// A run killed after the store took numbers for new groups and before
+// they were written back leaves them in the hive only; numbering those
+// groups again would leave the first numbers behind under the same names.
+// So a group without a number takes the one the hive records under its
+// name, when no group of the file has that number. Read under the store's
+// own lock, which is given back before the store takes it.
+void AdoptRecordedNumbers(const std::string& hive, GroupsFile& file) {
+  std::map<std::string, uint32_t> recorded;  // name -> lowest number recording it
+  {
+    platform::NamedMutex storeLock;
+    if (storeLock.Lock(drbatch::CPrecedenceStore::kMountName) != platform::kErrorSuccess) return;
+    platform::Registry& reg = platform::CurrentRegistry();
+    constexpr char kMount[] = "PalimarGroupsFileNumbers";
+    if (reg.LoadKey(platform::kHkeyLocalMachine, kMount, hive) != platform::kErrorSuccess) return;
+    platform::RegKey config = 0;
+    if (reg.OpenKey(platform::kHkeyLocalMachine, std::string(kMount) + "\\GroupConfig",
+                    platform::kKeyRead, config) == platform::kErrorSuccess) {
+      std::string name;
+      uint32_t type = 0;
+      for (uint32_t i = 0; reg.EnumValue(config, i, name, &type) == platform::kErrorSuccess; ++i) {
+        if (type != platform::kRegSz || name.empty() || name.size() > 10 ||
+            name.find_first_not_of("0123456789") != std::string::npos) {
+          continue;
+        }
+        const unsigned long long number = std::stoull(name);
+        if (number == 0 || number > UINT32_MAX) continue;
+        char text[512];
+        uint32_t size = sizeof text;
+        if (reg.QueryValue(config, name, &type, text, &size) != platform::kErrorSuccess) continue;
+        std::string group(text, size);
+        if (!group.empty() && group.back() == '\0') group.pop_back();
+        auto [it, added] = recorded.emplace(group, static_cast<uint32_t>(number));
+        if (!added && number < it->second) it->second = static_cast<uint32_t>(number);
+      }
+      (void)reg.CloseKey(config);
+    }
+    (void)reg.UnLoadKey(platform::kHkeyLocalMachine, kMount);
+  }
+  std::set<uint32_t> taken;
+  for (const drbatch::CGroupRecord& record : file.records) taken.insert(record.m_dwKey);
+  for (drbatch::CGroupRecord& record : file.records) {
+    if (record.m_dwKey != 0) continue;
+    auto it = recorded.find(record.m_strName.Str());
+    if (it != recorded.end() && taken.insert(it->second).second) record.m_dwKey = it->second;
+  }
+}
+
 void Warn(const char* command, const std::vector<std::string>& warnings, std::ostream& err) {
   for (const std::string& warning : warnings) {
     err << "palimar groups " << command << ": warning: " << platform::AnsiToUtf8(warning) << "\n";
@@ -128,6 +182,7 @@ int RunGroupsPrecedence(const std::vector<std::string>& args, std::ostream& out,
   if (!LockGroupsFile(lock, "precedence", err)) return kExitFailed;
   std::optional<Prepared> prepared = Prepare("precedence", args[0], args[1], err);
   if (!prepared) return kExitUsage;
+  AdoptRecordedNumbers(prepared->hive, prepared->file);
   std::vector<std::string> warnings;
   const bool written =
       drbatch::UpdateGroupPrecedence(prepared->hive, prepared->file.groups, &warnings);

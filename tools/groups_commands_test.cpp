@@ -208,5 +208,24 @@ TEST_F(GroupsCommandTest, ParallelRunsShareOneGroupsFile) {
   EXPECT_EQ(hive["\\GroupConfig"]["Precedence"], "sz:1,2,3");
 }
 
+// A run killed after the hive took the numbers and before they were
+// written back leaves a groups file without them: the next run finds the
+// numbers the hive records under the groups' names and keeps them.
+TEST_F(GroupsCommandTest, NumbersTheHiveRecordsAreKeptWhenTheFileLacksThem) {
+  const std::string file = machine_.Linux("C:\\POLICY\\lost.json");
+  const std::string unnumbered = R"({"groups":[{"name":"A","kind":"user"},)"
+                                 R"({"name":"B","kind":"user"},{"name":"C","kind":"computer"}]})";
+  TestMachine::WriteFile(file, unnumbered);
+  ASSERT_EQ(Run({"groups", "precedence", "C:\\POLICY\\LOST.HIV", file}).exitCode, 0);
+  ASSERT_EQ(Numbers(file), (std::map<std::string, unsigned>{{"A", 1}, {"B", 2}, {"C", 3}}));
+
+  TestMachine::WriteFile(file, R"({"groups":[{"name":"D","kind":"user"},{"name":"C","kind":"computer"},)"
+                               R"({"name":"A","kind":"user"},{"name":"B","kind":"user","number":7}]})");
+  test::ToolRun run = Run({"groups", "precedence", "C:\\POLICY\\LOST.HIV", file});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // B's own number stands; the hive's 2 for B is no other group's.
+  EXPECT_EQ(Numbers(file), (std::map<std::string, unsigned>{{"A", 1}, {"B", 7}, {"C", 3}, {"D", 4}}));
+}
+
 }  // namespace
 }  // namespace palimar_tool

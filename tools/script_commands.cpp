@@ -1,4 +1,4 @@
-// palimar script run FILE [--var NAME=VALUE]... [--vars FILE] [--json]
+// palimar script run FILE [--var NAME=VALUE]... [--vars FILE] [--json] [--trace]
 // palimar script translate FILE [--var NAME=VALUE]... [--vars FILE]
 #include "tools/script_commands.h"
 
@@ -21,7 +21,8 @@
 
 namespace palimar_tool {
 
-const char kScriptRunSynopsis[] = "FILE [--var NAME=VALUE]... [--vars FILE] [--json]";
+const char kScriptRunSynopsis[] =
+    "FILE [--var NAME=VALUE]... [--vars FILE] [--json] [--trace]";
 const char kScriptRunSummary[] = "Run a package script on this computer and print its answers.";
 const char kScriptRunHelp[] =
     "FILE is a package script: one command line a line (CR LF or LF, Windows-1252),\n"
@@ -38,6 +39,9 @@ const char kScriptRunHelp[] =
     "  --var NAME=VALUE  define a variable before the run (repeatable)\n"
     "  --vars FILE       define variables from NAME=VALUE lines (';' comments)\n"
     "  --json            print one JSON document instead of NAME=VALUE lines\n"
+    "  --trace           say on stderr each line as it runs ('line N: run ...'), as it\n"
+    "                    ran with the host's values and paths put in ('as run: ...'),\n"
+    "                    and the answers it stored ('stored NAME=VALUE') or its error\n"
     "  --help            show this text\n\n"
     "Exit status: 0 all lines ran; 2 QueryUser refused; 3 QueryUser postponed; 4 a\n"
     "command stopped the package (any other error); 5 wrong arguments, an unreadable\n"
@@ -73,6 +77,7 @@ constexpr int kUsage = suite_host::kScriptBadInput;
 struct ScriptArguments {
   std::string file;
   bool json = false;
+  bool trace = false;
   suite_host::VariableDefinitions variables;
 };
 
@@ -82,8 +87,9 @@ std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& ar
   const std::string who = std::string("palimar script ") + command;
   const Operands script{1, 1, synopsis};
   const auto line =
-      allowJson ? CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who,
-                                     script, err)
+      allowJson ? CommandLine::Parse(
+                      args, {{"--var", true}, {"--vars", true}, {"--json"}, {"--trace"}}, who,
+                      script, err)
                 : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, script, err);
   if (!line) return std::nullopt;
   ScriptArguments parsed;
@@ -101,6 +107,7 @@ std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& ar
     }
   }
   parsed.json = line->Has("--json");
+  parsed.trace = line->Has("--trace");
   parsed.file = line->operands()[0];
   return parsed;
 }
@@ -207,6 +214,7 @@ int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::o
     auto object = Activate(host, true, err, "run");
     if (!object) return suite_host::kScriptNoComponent;
     suite_host::ScriptRunner runner(*object, &host);
+    if (parsed->trace) runner.TraceLines();
     report = runner.Run(*lines, err);
   }
   PrintAnswers(host, report, parsed->file, parsed->json, out);

@@ -105,6 +105,36 @@ TEST_F(ScriptCommandsTest, DiskSpaceExample) {
                 "disk space requirement test.  Drive D: is a CD-ROM drive.\"}}\n");
 }
 
+TEST_F(ScriptCommandsTest, TraceSaysEachLineAsItRanAndWhatItStored) {
+  SetUpMachine("workstation");
+  test::ToolRun run = RunExample("disk-space.pks", {"--trace"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "SYSROOM=True\nROOM=True\nBIGROOM=False\n");
+  EXPECT_EQ(run.err,
+            "line 5: run IsDiskSpace -SYSROOM, C:, 512\n"
+            "line 5: stored SYSROOM=True\n"
+            "line 6: run IsDiskSpace -ROOM, %[TARGET], 2048; C:, 64\n"
+            "line 6: as run: IsDiskSpace -ROOM, C:, 2048; C:, 64\n"
+            "line 6: stored ROOM=True\n"
+            "line 7: run IsDiskSpace -BIGROOM, %[TARGET], 4294967295\n"
+            "line 7: as run: IsDiskSpace -BIGROOM, C:, 4294967295\n"
+            "line 7: stored BIGROOM=False\n"
+            "line 8: run MinimumDiskSpace -%[TARGET], 1048576\n"
+            "line 8: as run: MinimumDiskSpace -C:, 1048576\n"
+            "line 8: done, nothing stored\n"
+            "line 10: skipped: SystemEditor WriteLine is not run by this host\n");
+
+  run = RunExample("disk-space.pks", {"--trace", "--var", "TARGET=D:"});
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.err,
+            "line 5: run IsDiskSpace -SYSROOM, C:, 512\n"
+            "line 5: stored SYSROOM=True\n"
+            "line 6: run IsDiskSpace -ROOM, %[TARGET], 2048; C:, 64\n"
+            "line 6: as run: IsDiskSpace -ROOM, D:, 2048; C:, 64\n"
+            "line 6: IsDiskSpace failed with error -134: Invalid drive specified for disk space "
+            "requirement test.  Drive D: is a CD-ROM drive.\n");
+}
+
 TEST_F(ScriptCommandsTest, FindProgramExample) {
   SetUpMachine("workstation");
   const test::ToolRun run = RunExample("find-program.pks");
@@ -200,6 +230,29 @@ TEST_F(ScriptCommandsTest, AnswersTooLongEndTheRunWithoutAStaleValue) {
 // The X display goes away while the distribution question is shown: the
 // question ends as one that cannot be shown, the host says why, and the
 // run ends as documented with what was stored printed.
+// The component's questions and the host's (GlobalVariablePrompt) take
+// the lines of one answers file in the order they come; a quoted input
+// keeps its blanks.
+TEST_F(ScriptCommandsTest, HostAndComponentShareTheAnswersFile) {
+  SetUpMachine("workstation");
+  const std::string script = WriteScript(
+      "asks.pks",
+      "OLE_OA1, BatchEditor, PromptUser, 1.00.00, , -ANS, Continue?, Yes/No\n"
+      "OLE_OA1, BatchEditor, GlobalVariablePrompt, 1.00.00, , -USER, Who are you?\n"
+      "OLE_OA1, BatchEditor, PromptUser, 1.00.00, , -DIR, Where?, Directory\n"
+      "OLE_OA1, BatchEditor, GlobalVariablePrompt, 1.00.00, , -Nothing to name here\n"
+      "OLE_OA1, BatchEditor, QueryUser, 1.00.00, , -Install now?, Allow, 0\n");
+  const std::string answers = WriteScript("asks.answers",
+                                          "yes\ninput \"Ann  \"\ninput C:\\APPS\naccept\n");
+  setenv("PALIMAR_UI_ANSWERS", answers.c_str(), 1);
+  const test::ToolRun run = Run({"script", "run", script});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "ANS=Yes\nUSER=Ann  \nDIR=C:\\APPS\n");
+  EXPECT_EQ(run.err,
+            "line 4: GlobalVariablePrompt 'Nothing to name here' names no variable (NAME or NAME, "
+            "PROMPT); nothing was asked\n");
+}
+
 TEST_F(ScriptCommandsTest, DisplayTestXServerEndsDuringTheQuestion) {
   const std::string missing = platform::test::XvfbDisplay::MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps)";
@@ -269,7 +322,11 @@ TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {
                                  Example("machine/console/host.vars")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, ReadFile(Example("scripts/admin.translated")));
+  // Nobody is there to answer the administrator's question, and it says so.
   EXPECT_EQ(run.err,
+            "palimar: a question was not shown: there is no user interface: DISPLAY is not set, "
+            "standard input and output are not both a terminal, and PALIMAR_UI_ANSWERS names no "
+            "answers file\n"
             "announced INSTDIR\nannounced SETUPINI\nannounced ROOM\n"
             "announced %[SOURCE]\\EDITOR.EXE\nannounced EDITDIR\nannounced EDITVER\n");
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/testing/kill_points.h"
 #include "platform/testing/test_machine.h"
 
 namespace drbatch {
@@ -164,6 +165,38 @@ TEST_F(NodeLogTest, TwoProcessesAppendWholeLines) {
     ++lines;
   }
   EXPECT_EQ(lines, 2 * kLines);
+}
+
+// A process killed while it logs leaves the lines before whole, its own
+// line whole or absent, and the next line goes on after them.
+TEST_F(NodeLogTest, AKilledWriterLeavesWholeLines) {
+  WriteSettings("[NODELIST]\r\nLogLevel=2\r\n");
+  const std::string old = FormatLogLine(1, "old");
+  const std::string line = FormatLogLine(2, std::string(400, 'n'));
+  const std::string next = FormatLogLine(3, "next");
+  platform::test::LastingWriter writer{
+      [&] { TestMachine::WriteFile(machine_.Linux("C:\\WINDOWS\\PLMRLOG.LOG"), old); },
+      [&] {
+        LogUser user;
+        LogLine(2, std::string(400, 'n'));
+        return std::string();
+      },
+      [&] {
+        LogUser user;
+        LogLine(3, "next");
+        return std::string();
+      },
+      false,
+      [&](bool afterNext) -> std::string {
+        const std::string log = ReadLog();
+        const std::string tail = afterNext ? next : "";
+        if (log == old + tail) return "old";
+        if (log == old + line + tail) return "new";
+        return "the log: " + log;
+      }};
+  platform::test::KillReport report = platform::test::KillAtEveryPoint(writer);
+  if (!report.started) GTEST_SKIP() << "no seccomp listener here";
+  for (const std::string& failure : report.failures) ADD_FAILURE() << failure;
 }
 
 }  // namespace

@@ -212,7 +212,11 @@ WinError CheckLimits(const Key& key, int depth) {
 
 // Builds the hive in `temp` (which must not exist yet).
 WinError BuildHive(const Key& root, const std::string& temp) {
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const auto create = [&] { return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); };
+  int fd = create();
+  // A file of this name was left by a writer that died with this process's
+  // id (this process never uses a name twice): it is nobody's any more.
+  if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0) fd = create();
   if (fd < 0) return ErrorFromErrno(errno);
   WinError rc = WriteAll(fd, MakeEmptyHive(root.fileName()));
   if (close(fd) != 0 && rc == kErrorSuccess) rc = ErrorFromErrno(errno);

@@ -1,8 +1,13 @@
 #include "platform/hive/hive_file.h"
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -119,6 +124,43 @@ TEST_F(HiveFileTest, CreateNewNeverReplacesAFile) {
   EXPECT_EQ(WriteHiveFile(root, Path("missing-dir/h"), WriteMode::kCreateNew), kErrorPathNotFound);
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+}
+
+// A writer that died part-way leaves its temporary file behind, named for
+// its process. A later writer given the same process id (certain in a new
+// process id namespace, where the first process is always 1) must still
+// write.
+TEST_F(HiveFileTest, ATemporaryFileOfADeadProcessWithTheSameIdBlocksNothing) {
+  Key root("ROOT", "ROOT");
+  root.SetValue("v", 4, std::string("\1\0\0\0", 4));
+  // Runs `write` as process 1 of a namespace of its own; its exit code.
+  auto asFirstProcess = [&](const std::function<int()>& write) {
+    pid_t outer = fork();
+    if (outer == 0) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(77);
+      pid_t inner = fork();
+      if (inner == 0) _exit(getpid() == 1 ? write() : 78);
+      int status = 0;
+      waitpid(inner, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 79);
+    }
+    int status = 0;
+    waitpid(outer, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 80;
+  };
+  // Dies with the temporary file built and not yet in place.
+  const int died = asFirstProcess([&] {
+    return static_cast<int>(WriteHiveFile(root, Path("h"), WriteMode::kReplace,
+                                          [](const std::string&) -> WinError { _exit(0); }));
+  });
+  if (died == 77) GTEST_SKIP() << "no process id namespace here";
+  ASSERT_EQ(died, 0);
+  ASSERT_FALSE(std::filesystem::exists(Path("h")));
+  for (WriteMode mode : {WriteMode::kReplace, WriteMode::kCreateNew}) {
+    std::filesystem::remove(Path("h"));
+    EXPECT_EQ(asFirstProcess([&] { return static_cast<int>(WriteHiveFile(root, Path("h"), mode)); }), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("h")));
+  }
 }
 
 TEST_F(HiveFileTest, MissingFileIsNotFound) {

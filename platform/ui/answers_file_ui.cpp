@@ -1,10 +1,17 @@
 // The unattended user interface: every question takes the next line of an
 // answers file. The file is UTF-8 text; blank lines and lines beginning
 // with "#" are passed over.
+#include <algorithm>
 #include <cstdio>
-#include <deque>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <vector>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/text.h"
 #include "platform/text_lines.h"
@@ -18,6 +25,53 @@ namespace {
 constexpr std::streamsize kMaxFileSize = 1 << 20;
 // Every character of an input answer may cost a pass of the input rules.
 constexpr size_t kMaxInputLength = 32 * 1024;
+
+// The process's own answers file is read by every module that asks (the
+// host and each component it loads hold their own copy of this code), so
+// the number of answers taken is kept where all of them see it: in the
+// process environment, as "PID COUNT FILE". Another process (a child that
+// inherits the variable) or another file starts from the first line.
+constexpr char kTakenVariable[] = "PALIMAR_UI_ANSWERS_TAKEN";
+
+int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(getpid());
+#endif
+}
+
+size_t SharedTaken(const std::string& file) {
+  const char* value = std::getenv(kTakenVariable);
+  if (value == nullptr) return 0;
+  int pid = 0;
+  size_t count = 0;
+  int used = 0;
+  if (std::sscanf(value, "%d %zu %n", &pid, &count, &used) != 2 || pid != ProcessId() ||
+      file != value + used) {
+    return 0;
+  }
+  return count;
+}
+
+void ShareTaken(const std::string& file, size_t count) {
+  const std::string value = std::to_string(ProcessId()) + " " + std::to_string(count) + " " + file;
+#ifdef _WIN32
+  _putenv_s(kTakenVariable, value.c_str());
+#else
+  setenv(kTakenVariable, value.c_str(), 1);
+#endif
+}
+
+// An input answer's text: as written, or between double quotes when it
+// must keep blanks at its ends (`input "  two leading"`); the first and
+// last quote are taken off, nothing else.
+std::string InputText(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    text = text.substr(1, text.size() - 2);
+  }
+  return std::string(text);
+}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -43,12 +97,15 @@ class AnswersFileInterface final : public UserInterface {
   AnswersFileInterface(const std::string& file, std::string_view content) : file_(file) {
     Take(content);
   }
+  // Keeps the count of answers taken where the other modules of the
+  // process see it.
+  void ShareWithTheProcess() { shared_ = true; }
 
   const char* Name() const override { return "answers"; }
 
   int RunDistributionDialog(DistributionDialog& dialog) override {
     std::string answer;
-    if (!Next("distribution question", answer)) return kDialogNotShown;
+    if (!Next("a distribution question", answer)) return kDialogNotShown;
     std::optional<int> result;
     if (answer == "timeout") {
       // The countdown runs out at once: no answer file waits a minute.
@@ -76,12 +133,12 @@ class AnswersFileInterface final : public UserInterface {
 
   std::string RunInputDialog(InputDialog& dialog) override {
     std::string answer;
-    if (!Next("input question", answer)) return {};
+    if (!Next("an input question", answer)) return {};
     if (answer != "input" && answer.rfind("input ", 0) != 0) {
       NotFitting(answer, "an input question");
       return {};
     }
-    std::string value = Utf8ToAnsi(answer.size() > 6 ? answer.substr(6) : std::string());
+    std::string value = Utf8ToAnsi(answer.size() > 6 ? InputText(answer.substr(6)) : std::string());
     if (value.size() > kMaxInputLength) {
       NotFitting("input ...", "longer than 32 KiB");
       return {};
@@ -105,7 +162,7 @@ class AnswersFileInterface final : public UserInterface {
       return MessageAnswer::kOk;
     }
     std::string answer;
-    if (!Next("message box", answer)) return NegativeAnswer(buttons);
+    if (!Next("a message box", answer)) return NegativeAnswer(buttons);
     if (buttons == MessageButtons::kYesNo) {
       if (answer == "yes") return MessageAnswer::kYes;
       if (answer == "no") return MessageAnswer::kNo;
@@ -131,12 +188,13 @@ class AnswersFileInterface final : public UserInterface {
     }
   }
   bool Next(const char* question, std::string& answer) {
-    if (answers_.empty()) {
-      Complain(std::string("no answer left for a ") + question);
+    if (shared_) taken_ = std::max(taken_, SharedTaken(file_));
+    if (taken_ >= answers_.size()) {
+      Complain(std::string("no answer left for ") + question);
       return false;
     }
-    answer = std::move(answers_.front());
-    answers_.pop_front();
+    answer = answers_[taken_++];
+    if (shared_) ShareTaken(file_, taken_);
     // The word is not case-sensitive; the text of an input answer is.
     for (size_t i = 0; i < answer.size() && answer[i] != ' '; ++i) {
       if (answer[i] >= 'A' && answer[i] <= 'Z') answer[i] = static_cast<char>(answer[i] + 32);
@@ -152,13 +210,21 @@ class AnswersFileInterface final : public UserInterface {
   }
 
   std::string file_;
-  std::deque<std::string> answers_;
+  std::vector<std::string> answers_;
+  size_t taken_ = 0;
+  bool shared_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<UserInterface> MakeAnswersFileUserInterface(const std::string& file) {
   return std::make_unique<AnswersFileInterface>(file);
+}
+
+std::unique_ptr<UserInterface> MakeProcessAnswersFileUserInterface(const std::string& file) {
+  auto ui = std::make_unique<AnswersFileInterface>(file);
+  ui->ShareWithTheProcess();
+  return ui;
 }
 
 std::unique_ptr<UserInterface> MakeAnswersTextUserInterface(const std::string& file,

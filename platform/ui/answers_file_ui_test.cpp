@@ -104,6 +104,57 @@ TEST_F(AnswersFileTest, UnreadableOrOversizedFilesGiveNoAnswers) {
   EXPECT_TRUE(input.changes.empty());
 }
 
+TEST_F(AnswersFileTest, InputTextsAsWrittenOrQuoted) {
+  struct Case {
+    const char* line;
+    const char* value;
+  } cases[] = {
+      {"input C:\\APPS  ", "C:\\APPS"},
+      {"input \"  two blanks each side  \"", "  two blanks each side  "},
+      {"input \"\"", ""},
+      {"input \"", "\""},
+      {"input say \"hi\" twice", "say \"hi\" twice"},
+      {"input \"\"quoted\"\"", "\"quoted\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::NoDigitsInputDialog input;
+    EXPECT_EQ(With(std::string(c.line) + "\n")->RunInputDialog(input), c.value);
+  }
+}
+
+// The host and the component it loads each read the process's answers file
+// with their own copy of the reader; the second goes on where the first
+// stopped, and a new file, or another process, starts from the top.
+TEST_F(AnswersFileTest, ModulesOfOneProcessShareTheirPlaceInTheFile) {
+  const std::string file = dir_.path() + "/shared.txt";
+  const std::string other = dir_.path() + "/other.txt";
+  std::ofstream(file) << "yes\ninput first\nno\n";
+  std::ofstream(other) << "cancel\n";
+  std::unique_ptr<UserInterface> host = MakeProcessAnswersFileUserInterface(file);
+  std::unique_ptr<UserInterface> component = MakeProcessAnswersFileUserInterface(file);
+  EXPECT_EQ(component->ShowMessageBox("Go?", "C", MessageButtons::kYesNo, MessageIcon::kNone),
+            MessageAnswer::kYes);
+  test::NoDigitsInputDialog input;
+  EXPECT_EQ(host->RunInputDialog(input), "first");
+  EXPECT_EQ(MakeProcessAnswersFileUserInterface(other)->ShowMessageBox(
+                "Go?", "C", MessageButtons::kOkCancel, MessageIcon::kNone),
+            MessageAnswer::kCancel);
+  // The other file's count is not this file's: the reader goes on from
+  // its own place, and one made now from the shared count.
+  EXPECT_EQ(component->ShowMessageBox("Go?", "C", MessageButtons::kYesNo, MessageIcon::kNone),
+            MessageAnswer::kNo);
+  test::NoDigitsInputDialog usedUp;
+  EXPECT_EQ(MakeProcessAnswersFileUserInterface(file)->RunInputDialog(usedUp), "");
+  EXPECT_TRUE(usedUp.changes.empty());
+  // A count left by another process (inherited) is not this one's.
+  test::SetVariable("PALIMAR_UI_ANSWERS_TAKEN", "1 2 " + file);
+  EXPECT_EQ(MakeProcessAnswersFileUserInterface(file)->ShowMessageBox(
+                "Go?", "C", MessageButtons::kYesNo, MessageIcon::kNone),
+            MessageAnswer::kYes);
+  test::UnsetVariable("PALIMAR_UI_ANSWERS_TAKEN");
+}
+
 TEST_F(AnswersFileTest, CurrentInterfaceFollowsTheVariable) {
   const std::string first = dir_.path() + "/first.txt";
   const std::string second = dir_.path() + "/second.txt";

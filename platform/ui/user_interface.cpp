@@ -114,7 +114,7 @@ UserInterface& CurrentUserInterface() {
   std::lock_guard<std::mutex> guard(lock);
   if (!fromFile || file != answers) {
     file = answers;
-    fromFile = MakeAnswersFileUserInterface(file);
+    fromFile = MakeProcessAnswersFileUserInterface(file);
   }
   return *fromFile;
 }

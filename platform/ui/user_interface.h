@@ -114,6 +114,9 @@ void ReportNotShown(const std::string& why);
 // exits the process or waits forever when its display goes away.
 // Answers from a file, one line per question (see README.md).
 std::unique_ptr<UserInterface> MakeAnswersFileUserInterface(const std::string& file);
+// The same for the process's own answers file: every module of the process
+// that makes one for `file` goes on from the answers the others took.
+std::unique_ptr<UserInterface> MakeProcessAnswersFileUserInterface(const std::string& file);
 // The same from the file's content; `file` names it in complaints.
 std::unique_ptr<UserInterface> MakeAnswersTextUserInterface(const std::string& file,
                                                             std::string_view content);

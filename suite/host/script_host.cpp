@@ -78,6 +78,18 @@ std::vector<ScriptHost::Refused> ScriptHost::TakeRefused() {
   return taken;
 }
 
+ScriptHost::Trace ScriptHost::TakeTrace() {
+  Trace taken;
+  std::swap(taken, trace_);
+  return taken;
+}
+
+std::vector<std::string> ScriptHost::TakeNotes() {
+  std::vector<std::string> taken;
+  taken.swap(notes_);
+  return taken;
+}
+
 int32_t STDMETHODCALLTYPE ScriptHost::SetVariable(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return 1;
   std::string_view plain = name;
@@ -96,6 +108,7 @@ int32_t STDMETHODCALLTYPE ScriptHost::SetVariable(const char* name, const char* 
     return 1;
   }
   Store(plain, std::string_view(value, length));
+  if (tracing_) trace_.stored.push_back({std::string(plain), std::string(value, length)});
   return 0;
 }
 
@@ -107,8 +120,13 @@ int32_t STDMETHODCALLTYPE ScriptHost::GetVariable(const char* reference, char* b
     if (platform::EqualsNoCase1252(text, "AgentType")) {
       value = Value("AgentType");
     } else if (auto question = ParseVariableQuestion(text)) {
+      if (question->name.empty()) {
+        notes_.push_back("GlobalVariablePrompt '" + std::string(text) +
+                         "' names no variable (NAME or NAME, PROMPT); nothing was asked");
+        return 0;
+      }
       value = AskVariableQuestion(*question);
-      if (value && !question->name.empty()) {
+      if (value) {
         if (value->size() > kMaxValueLength) {
           Refuse(question->name, value->size());
           return 0;
@@ -121,6 +139,7 @@ int32_t STDMETHODCALLTYPE ScriptHost::GetVariable(const char* reference, char* b
   }
   if (!value || value->size() >= static_cast<size_t>(size)) return 0;
   std::memcpy(buffer, value->c_str(), value->size() + 1);
+  if (tracing_) trace_.resolved.emplace_back(text, *value);
   return 1;
 }
 
@@ -145,7 +164,10 @@ int32_t STDMETHODCALLTYPE ScriptHost::MapToLetter(char* path, const char* localN
   if (path == nullptr || size < kMappingPathSize) return 1;
   if (strnlen(path, kMappingPathSize) == static_cast<size_t>(kMappingPathSize)) return 1;
   const char* computer = localName != nullptr && *localName ? localName : nullptr;
-  return drbatch::MakeLocalPath(path, computer, true) ? 0 : 1;
+  const std::string before = tracing_ ? std::string(path) : std::string();
+  if (!drbatch::MakeLocalPath(path, computer, true)) return 1;
+  if (tracing_) trace_.mapped.emplace_back(before, path);
+  return 0;
 }
 
 }  // namespace suite_host

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "suite/host/client_interfaces.h"
@@ -65,6 +66,21 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   };
   // The answers refused since the last call, oldest first.
   std::vector<Refused> TakeRefused();
+  // What the host did not do and the person running it should know (a
+  // GlobalVariablePrompt text that names no variable is not asked), since
+  // the last call, oldest first (ANSI).
+  std::vector<std::string> TakeNotes();
+  // What the component asked of the host while tracing is on: each
+  // reference it resolved with its value, each path it mapped, each answer
+  // it stored (names without the "~"), in the order asked (ANSI).
+  struct Trace {
+    std::vector<std::pair<std::string, std::string>> resolved;  // reference, value
+    std::vector<std::pair<std::string, std::string>> mapped;    // path, mapped path
+    std::vector<Stored> stored;
+  };
+  void StartTracing() { tracing_ = true; }
+  // What was recorded since the last call.
+  Trace TakeTrace();
   // Names announced by translation, in order, each once.
   const std::vector<std::string>& announced() const { return announced_; }
   // Current reference count (1 while only the host holds it).
@@ -98,6 +114,9 @@ class ScriptHost final : public IScriptVariables, public IPathMapping {
   std::vector<Stored> stored_;
   std::vector<std::string> announced_;
   std::vector<Refused> refused_;
+  std::vector<std::string> notes_;
+  bool tracing_ = false;
+  Trace trace_;
 };
 
 }  // namespace suite_host

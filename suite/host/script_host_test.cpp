@@ -81,6 +81,28 @@ TEST(ScriptHost, PromptingReferencesAskTheUserInterface) {
   EXPECT_EQ(Get(host, "%[WHO]"), "<unresolved>");
 }
 
+// GlobalVariablePrompt's text names the variable the answer defines; a
+// text that names none is not asked, and the host has a note to say so.
+TEST(ScriptHost, GlobalVariablePromptDefinesTheVariableItNames) {
+  platform::test::ScratchDir dir("host-global");
+  const std::string answers = dir.path() + "/answers";
+  std::ofstream(answers) << "input Ann Smith\ninput\n";
+  auto ui = platform::ui::MakeAnswersFileUserInterface(answers);
+  platform::ui::ScopedUserInterface scoped(*ui);
+
+  ScriptHost host;
+  EXPECT_EQ(Get(host, "Ask me, please"), "<unresolved>");
+  EXPECT_EQ(host.TakeNotes().size(), 1u);
+  EXPECT_EQ(Get(host, "USER, Who are you?"), "Ann Smith");
+  EXPECT_EQ(Get(host, "%[user]"), "Ann Smith");
+  ASSERT_EQ(host.stored().size(), 1u);
+  EXPECT_EQ(host.stored()[0].name, "USER");
+  // An empty answer defines nothing.
+  EXPECT_EQ(Get(host, "EMPTY"), "<unresolved>");
+  EXPECT_EQ(Get(host, "%[EMPTY]"), "<unresolved>");
+  EXPECT_TRUE(host.TakeNotes().empty());
+}
+
 TEST(ScriptHost, ValuesThatDoNotFit) {
   ScriptHost host;
   const std::string longest(ScriptHost::kMaxValueLength, 'v');

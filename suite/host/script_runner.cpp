@@ -78,6 +78,9 @@ void ScriptRunner::Fail(const ScriptLine& line, const CallOutcome& outcome, Scri
 bool ScriptRunner::CheckAnswers(const ScriptLine& line, ScriptReport& report,
                                 std::ostream& diagnostics) {
   if (host_ == nullptr) return true;
+  for (const std::string& note : host_->TakeNotes()) {
+    At(diagnostics, line) << platform::AnsiToUtf8(note) << "\n";
+  }
   const std::vector<ScriptHost::Refused> refused = host_->TakeRefused();
   for (const ScriptHost::Refused& answer : refused) {
     const std::string name = platform::AnsiToUtf8(answer.name);
@@ -89,6 +92,43 @@ bool ScriptRunner::CheckAnswers(const ScriptLine& line, ScriptReport& report,
   if (refused.empty()) return true;
   if (report.status == kScriptCompleted) report.status = kScriptAnswerRefused;
   return false;
+}
+
+namespace {
+
+// `text` with each reference the host resolved, and each path it mapped in
+// "MapToLetter$(...)", replaced by what it gave, first occurrence onwards.
+std::string Substituted(std::string text, const ScriptHost::Trace& trace) {
+  size_t from = 0;
+  for (const auto& [reference, value] : trace.resolved) {
+    const size_t at = text.find(reference, from);
+    if (at == std::string::npos) continue;
+    text.replace(at, reference.size(), value);
+    from = at + value.size();
+  }
+  for (const auto& [path, mapped] : trace.mapped) {
+    const std::string wrapped = "MapToLetter$(" + path + ")";
+    if (const size_t at = text.find(wrapped); at != std::string::npos) {
+      text.replace(at, wrapped.size(), mapped);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void ScriptRunner::TraceResult(const ScriptLine& line, bool succeeded, std::ostream& diagnostics) {
+  const ScriptHost::Trace trace = host_->TakeTrace();
+  const std::string substituted = Substituted(line.parameters, trace);
+  if (substituted != line.parameters) {
+    At(diagnostics, line) << "as run: " << platform::AnsiToUtf8(line.name) << " -"
+                          << platform::AnsiToUtf8(substituted) << "\n";
+  }
+  for (const ScriptHost::Stored& stored : trace.stored) {
+    At(diagnostics, line) << "stored " << platform::AnsiToUtf8(stored.name) << "="
+                          << platform::AnsiToUtf8(stored.value) << "\n";
+  }
+  if (succeeded && trace.stored.empty()) At(diagnostics, line) << "done, nothing stored\n";
 }
 
 ScriptReport ScriptRunner::Run(const std::vector<ScriptLine>& lines, std::ostream& diagnostics) {
@@ -103,7 +143,14 @@ ScriptReport ScriptRunner::Run(const std::vector<ScriptLine>& lines, std::ostrea
     }
     const auto id = Prepare(line, report, diagnostics);
     if (!id) return report;
+    if (trace_) {
+      host_->StartTracing();
+      (void)host_->TakeTrace();
+      At(diagnostics, line) << "run " << platform::AnsiToUtf8(line.name) << " -"
+                            << platform::AnsiToUtf8(line.parameters) << std::endl;
+    }
     const CallOutcome outcome = object_.Call(*id, line.parameters);
+    if (trace_) TraceResult(line, outcome.Succeeded(), diagnostics);
     if (!outcome.Succeeded()) {
       Fail(line, outcome, report, diagnostics);
       CheckAnswers(line, report, diagnostics);

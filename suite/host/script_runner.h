@@ -57,6 +57,11 @@ class ScriptRunner {
   explicit ScriptRunner(BatchObject& object, ScriptHost* host = nullptr)
       : object_(object), host_(host) {}
 
+  // Run() also says on `diagnostics`, for each line, what it runs (before
+  // the call, as written; after it, with the references and paths the host
+  // gave the component put in) and what it stored. Needs the host.
+  void TraceLines() { trace_ = host_ != nullptr; }
+
   // Carries out the lines in order until one fails. Warnings, skipped
   // lines and the failure go to `diagnostics` as "line N: ..." (UTF-8).
   ScriptReport Run(const std::vector<ScriptLine>& lines, std::ostream& diagnostics);
@@ -78,8 +83,12 @@ class ScriptRunner {
   // Reports what the host refused during `line`; false when the run ends.
   bool CheckAnswers(const ScriptLine& line, ScriptReport& report, std::ostream& diagnostics);
 
+  // The trace of `line` once it ran: as substituted, and what it stored.
+  void TraceResult(const ScriptLine& line, bool succeeded, std::ostream& diagnostics);
+
   BatchObject& object_;
   ScriptHost* host_;
+  bool trace_ = false;
 };
 
 }  // namespace suite_host

@@ -12,17 +12,22 @@
 namespace suite_host {
 
 struct VariableQuestion {
-  std::string name;    // the variable to define; empty for a free-text question
+  std::string name;    // the variable to define; empty when the text names none
   std::string prompt;  // the question as shown, question marks undoubled
-  std::string type;    // "Directory", "Text", ... ; empty for a free-text question
+  std::string type;    // "Directory", "Text", ... ; empty for GlobalVariablePrompt's text
 };
 
 // Splits "%[?TYPE,PROMPT?NAME]" (the prompt's own question marks doubled).
-// Anything else is a free-text question with the whole text as its prompt.
-// nullopt for a prompting reference without its separating "?".
+// Any other text is GlobalVariablePrompt's: "NAME" or "NAME, PROMPT" asks
+// for the global variable NAME (a name without blanks, commas, "%", "?",
+// "[", "]" or "="); a text that names no variable is a question with an
+// empty name and the whole text as its prompt, which the host does not
+// ask (its answer would have nowhere to go). nullopt for a prompting
+// reference without its separating "?".
 std::optional<VariableQuestion> ParseVariableQuestion(std::string_view reference);
 
-// Asks the question; nullopt when nobody answers. Texts are ANSI.
+// Asks the question; nullopt when nobody answers (a question that cannot be
+// shown is said on stderr by the user interface). Texts are ANSI.
 std::optional<std::string> AskVariableQuestion(const VariableQuestion& question);
 
 }  // namespace suite_host

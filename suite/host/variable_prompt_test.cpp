@@ -22,9 +22,16 @@ TEST(ParseVariableQuestion, PromptingReferencesAndFreeText) {
       {"%[?Text,No separator??]", false, "", "", ""},
       {"%[?Text,Empty name?]", false, "", "", ""},
       {"%[?NoComma?N]", false, "", "", ""},
-      // Anything else is GlobalVariablePrompt's free text.
+      // Anything else is GlobalVariablePrompt's text: a name, maybe a prompt.
+      {"INSTDIR", true, "INSTDIR", "Value of INSTDIR:", ""},
+      {" INSTDIR ,  Install where? ", true, "INSTDIR", "Install where?", ""},
+      {"USER,", true, "USER", "Value of USER:", ""},
+      {"USER, Who, if anyone?", true, "USER", "Who, if anyone?", ""},
+      // A text that names no variable keeps its words as the prompt.
       {"Ask me, please", true, "", "Ask me, please", ""},
       {"%[NAME]", true, "", "%[NAME]", ""},
+      {"A=B", true, "", "A=B", ""},
+      {"", true, "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reference);
