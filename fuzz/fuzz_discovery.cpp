@@ -26,6 +26,7 @@
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/testing/fake_host.h"
 #include "platform/registry.h"
+#include "fuzz/scratch_base.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void MakeMachine() {
   static bool made = false;
   if (made) return;
   made = true;
-  char pattern[] = "/tmp/fuzz-discovery-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) abort();
+  std::string pattern = FuzzScratchBase() + "/fuzz-discovery-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) abort();
   g_root = pattern;
   atexit(RemoveMachine);
   const fs::path root = g_root;
