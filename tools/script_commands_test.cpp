@@ -316,6 +316,103 @@ TEST_F(ScriptCommandsTest, DisplayTestXServerEndsDuringTheQuestion) {
             "shown\n");
 }
 
+// Each faulty script with what the checker says of it, line by line.
+TEST_F(ScriptCommandsTest, CheckFindsWhatWouldFailOrSurprise) {
+  SetUpMachine("workstation");
+  const std::string head = "OLE_OA1, BatchEditor, ";
+  struct Case {
+    std::string script;
+    std::string findings;
+  } cases[] = {
+      {head + "PromptUser, 1.00.00, , -ANS, Continue?, yes/no\n",
+       "line 1: 'yes/no' is not 'Yes/No': PromptUser compares it exactly, case and blanks as "
+       "written\n"},
+      {head + "GetRegistryInfo, 1.00.00, , -V,HKEY_USERS, x, Exists\n",
+       "line 1: GetRegistryInfo reads its parameter 2 from two characters after the comma: "
+       "',HKEY_USERS' reads as 'KEY_USERS'; write ', HKEY_USERS'\n"},
+      {head + "GetRegistryInfo, 1.00.00, , -V, HKEY_USER\\Software, x, Value\n",
+       "line 1: 'HKEY_USER' is none of the words GetRegistryInfo knows there (HKEY_CLASSES_ROOT, "
+       "HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA)\n"},
+      {head + "MinimumDiskSpace, 1.00.00, , -C,1000\n" + head + "QueryUser, 1.00.00, , -Go?, allow\n",
+       "line 1: MinimumDiskSpace reads its parameter 2 from two characters after the comma: "
+       "',1000' reads as '000'; write ', 1000'\n"
+       "line 2: 'allow' is not 'Allow': QueryUser compares it exactly, case and blanks as "
+       "written\n"},
+      // A variable is known from the line that stores it on, and by name
+      // without regard to case.
+      {head + "IsDiskSpace, 1.00.00, , -OK, %[TARGET], 100\n" + head +
+           "GetFileInfo, 1.00.00, , -V, %[DIR]\\A.INI, Exists\n" + head +
+           "FindDirectory, 1.00.00, , -DIR, A.INI\n" + head +
+           "GetFileInfo, 1.00.00, , -W, %[dir]\\A.INI, %[?Text,Which, if any???K]\n" + head +
+           "GetFileInfo, 1.00.00, , -X, %[K]\\A.INI, Exists\n",
+       "line 2: %[DIR] refers to a variable that no earlier line, --var or --vars defines\n"},
+      {head + "GetDriveTypeString, 1.00.00, , -T, %[TARGET]\n" + head +
+           "GetRegistryInfo, 1.00.00, , -V, HKEY_USERS\\%[TARGET], x, Exists\n" + head +
+           "DiscoveryVariable, 1.00.00, , -GetRegistryInfo, V, HKEY_USERS\\%[TARGET], x, Exists\n",
+       "line 1: GetDriveTypeString does not expand references: %[TARGET] reaches it as written\n"
+       "line 2: GetRegistryInfo does not expand references: %[TARGET] reaches it as written\n"},
+      {head + "GetFileInfo, 1.00.00, , -V, C:\\A.TXT\n" + head +
+           "GetFileInfo, 1.00.00, , -V, C:\\A.TXT, Contains, hello, true/false\n" + head +
+           "GetFileInfo, 1.00.00, , -V, C:\\A.TXT, INI_Value, true/false, key\n",
+       "line 1: GetFileInfo needs at least 3 parameters separated by commas; it fails with error "
+       "-111 (BATCH_E_SYNTAX)\n"
+       "line 2: 'true/false' is not 'True/False': GetFileInfo compares it exactly, case and "
+       "blanks as written\n"},
+      {head + "DiscoveryVariable, 1.00.00, , -findDirectory, W, WIN.COM\n" + head +
+           "DiscoveryVariable, 1.00.00, , -GetDriveType, T,C:\n" + head +
+           "DiscoveryVariable, 1.00.00, , -PromptUser, A, Go?, OK/cancel\n",
+       "line 1: 'findDirectory' is not 'FindDirectory': DiscoveryVariable compares it exactly, "
+       "case and blanks as written\n"
+       "line 3: 'OK/cancel' is not 'OK/Cancel': PromptUser compares it exactly, case and blanks "
+       "as written\n"},
+      {head + "FlyAway, 1.00.00, , -x\n" + head + "IsDiskSpace, 2.00.00, , -x\n" + head +
+           "IsDiskSpace, 1.00.00, 3, -OK, C:, 100\nOLE_OA1, BatchEditor\n" +
+           "OLE_OA1, FileService, CopyFile, 1.00.00, , -%[ANYTHING], x\n" + head +
+           "GlobalVariablePrompt, 1.00.00, , -Who are you\n",
+       "line 1: BatchEditor has no command 'FlyAway'\n"
+       "line 2: command version '2.00.00' is not one the component accepts\n"
+       "line 3: the length field says 3, the parameters have 11 characters\n"
+       "line 4: no \"-\" parameter field\n"
+       "line 6: GlobalVariablePrompt 'Who are you' names no variable (NAME or NAME, PROMPT): the "
+       "host asks nothing\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string script = WriteScript("faulty.pks", c.script);
+    const test::ToolRun run = Run({"script", "check", script, "--var", "TARGET=C:"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, c.findings);
+  }
+
+  const std::string script = WriteScript(
+      "one.pks", head + "PromptUser, 1.00.00, , -ANS, Continue?, yes/no\n" + head +
+                     "PromptUser, 1.00.00, , -ANS, Continue?, Yes/No\n");
+  const test::ToolRun json = Run({"script", "check", script, "--json"});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.out, "{\"script\":\"" + script +
+                          "\",\"exitCode\":1,\"findings\":[{\"line\":1,\"message\":\"'yes/no' is "
+                          "not 'Yes/No': PromptUser compares it exactly, case and blanks as "
+                          "written\"}]}\n");
+  EXPECT_EQ(Run({"script", "check", scratch_.path() + "/missing.pks"}).exitCode, 5);
+}
+
+// Every script of the examples, with the variables its host knows.
+TEST_F(ScriptCommandsTest, CheckFindsNothingInTheExamples) {
+  SetUpMachine("workstation");
+  size_t checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Example("scripts"))) {
+    if (entry.path().extension() == ".answers") continue;
+    SCOPED_TRACE(entry.path().string());
+    const test::ToolRun run =
+        Run({"script", "check", entry.path().string(), "--vars",
+             Example("machine/console/host.vars"), "--vars", Example("machine/workstation/host.vars")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    ++checked;
+  }
+  EXPECT_GE(checked, 6u);
+}
+
 TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {
   SetUpMachine("console");
   const test::ToolRun run = Run({"script", "translate", Example("scripts/admin.pks"), "--vars",

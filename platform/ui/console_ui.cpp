@@ -1,176 +1,48 @@
-// The user interface on a terminal: the questions as text on standard
-// output, the answers from standard input. The distribution question reads
-// single keys so that its countdown can tick on one line meanwhile; the
-// other questions read whole lines.
+// The console dialogs on a POSIX terminal: text on standard output in
+// UTF-8, lines and keys from standard input. Single keys come with line
+// editing and echo switched off, so that a countdown can tick on one line
+// meanwhile.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
 #include "platform/text.h"
-#include "platform/ui/user_interface.h"
+#include "platform/ui/console_dialogs.h"
 
 namespace platform::ui {
 namespace {
 
 // Longer lines are cut: nobody types more at a prompt.
 constexpr size_t kMaxLineLength = 32 * 1024;
-constexpr char kEscape = '\x1b';
 
-// The terminal without line editing and echo while it lives.
-class SingleKeyMode {
+class PosixTerminal final : public ConsoleTerminal {
  public:
-  explicit SingleKeyMode(int fd) : fd_(fd) {
-    if (tcgetattr(fd_, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    active_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
-  }
-  ~SingleKeyMode() {
-    if (active_) tcsetattr(fd_, TCSANOW, &saved_);
-  }
-  SingleKeyMode(const SingleKeyMode&) = delete;
-  SingleKeyMode& operator=(const SingleKeyMode&) = delete;
+  PosixTerminal(int in, int out) : in_(in), out_(out) {}
 
- private:
-  int fd_;
-  termios saved_{};
-  bool active_ = false;
-};
-
-class ConsoleInterface final : public UserInterface {
- public:
-  ConsoleInterface(int in, int out) : in_(in), out_(out) {}
-
-  const char* Name() const override { return "console"; }
-
-  int RunDistributionDialog(DistributionDialog& dialog) override {
-    // Keys typed before the question (an Enter meant for an earlier one)
-    // are no answer to it.
-    tcflush(in_, TCIFLUSH);
-    Write("\n" + dialog.Caption() + "\n");
-    if (!dialog.Message().empty()) Write(dialog.Message() + "\n");
-    std::string keys = "[A]ccept";
-    if (dialog.RefuseEnabled()) keys += "  [R]efuse";
-    if (dialog.PostponeEnabled()) keys += "  [P]ostpone";
-    // Escape postpones while it can, else it accepts.
-    Write(keys + (dialog.PostponeEnabled() ? "  (Enter accepts, Esc postpones)\n"
-                                           : "  (Enter and Esc accept)\n"));
-
-    SingleKeyMode mode(in_);
-    Clock& clock = CurrentClock();
-    const bool counting = !dialog.Countdown().empty();
-    if (counting) ShowCountdown(dialog.Countdown());
-    int64_t nextTick = clock.NowMilliseconds() + kTickMilliseconds;
-    while (true) {
-      int64_t now = clock.NowMilliseconds();
-      if (counting && now >= nextTick) {
-        nextTick += kTickMilliseconds;
-        if (std::optional<int> result = dialog.Tick()) return Closed(*result);
-        ShowCountdown(dialog.Countdown());
-        continue;
-      }
-      const int wait =
-          counting ? static_cast<int>(std::clamp<int64_t>(nextTick - now, 0, kTickMilliseconds))
-                   : -1;
-      pollfd fd{in_, POLLIN, 0};
-      int ready = poll(&fd, 1, wait);
-      if (ready < 0 && errno != EINTR) return Closed(kDialogNotShown);
-      if (ready <= 0) continue;
-      char buffer[64];
-      ssize_t n = read(in_, buffer, sizeof buffer);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      // Without line editing a read may find nothing; a hang-up or an error
-      // means the terminal went away and nobody is left to answer.
-      if (n == 0 && (fd.revents & POLLHUP) == 0) continue;
-      if (n <= 0) return Closed(kDialogNotShown);
-      for (ssize_t i = 0; i < n; ++i) {
-        std::optional<DistributionButton> button;
-        switch (buffer[i]) {
-          case 'a':
-          case 'A':
-          case '\r':
-          case '\n': button = DistributionButton::kAccept; break;
-          case 'r':
-          case 'R': button = DistributionButton::kRefuse; break;
-          case 'p':
-          case 'P': button = DistributionButton::kPostpone; break;
-          case kEscape:
-            // A lone Escape; one that starts a key's sequence is that key.
-            if (i + 1 < n) {
-              i = n;
-              continue;
-            }
-            button = DistributionButton::kEscape;
-            break;
-          default: continue;
-        }
-        if (std::optional<int> result = dialog.Press(*button)) return Closed(*result);
-      }
+  void Write(std::string_view ansi) override {
+    const std::string text = AnsiToUtf8(ansi);
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(out_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
     }
   }
 
-  std::string RunInputDialog(InputDialog& dialog) override {
-    Write("\n" + dialog.Caption() + "\n" + dialog.Prompt() + "\n> ");
-    std::string value;
-    bool offered = false;
-    std::string line;
-    while (ReadLine(line)) {
-      // Enter alone keeps a corrected value that was offered.
-      if (offered && line.empty()) return value;
-      value = line;
-      offered = false;
-      while (std::optional<Correction> correction = dialog.Changed(value)) {
-        Write(correction->caption + ": " + correction->message + "\n");
-        if (correction->value == value) break;
-        value = correction->value;
-        offered = true;
-      }
-      if (!offered) return value;
-      Write("Corrected: " + value + "  (Enter keeps it)\n> ");
-    }
-    // Closed without an answer: the value as it stands.
-    Write("\n");
-    return value;
+  void RewriteLine(std::string_view ansi) override {
+    // Carriage return, the text, and clear to the end of the line.
+    Write("\r" + std::string(ansi) + "\x1b[K");
   }
 
-  MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
-                               MessageButtons buttons, MessageIcon) override {
-    Write("\n" + caption + ": " + text + "\n");
-    if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
-    const bool yesNo = buttons == MessageButtons::kYesNo;
-    std::string line;
-    while (true) {
-      Write(yesNo ? "[Y]es / [N]o: " : "[O]K / [C]ancel: ");
-      if (!ReadLine(line)) return NegativeAnswer(buttons);
-      std::string word = ToLower1252(line);
-      if (yesNo && (word == "y" || word == "yes")) return MessageAnswer::kYes;
-      if (yesNo && (word == "n" || word == "no")) return MessageAnswer::kNo;
-      if (!yesNo && (word == "o" || word == "ok")) return MessageAnswer::kOk;
-      if (!yesNo && (word == "c" || word == "cancel")) return MessageAnswer::kCancel;
-    }
-  }
-
- private:
-  void ShowCountdown(const std::string& countdown) {
-    // Carriage return and clear to the end: the line is rewritten in place.
-    Write("\rTime remaining: " + countdown + "\x1b[K");
-  }
-  int Closed(int result) {
-    Write("\n");
-    return result;
-  }
-  // One line without its end, converted to ANSI; false at the end of input.
-  bool ReadLine(std::string& line) {
+  bool ReadLine(std::string& line) override {
     std::string utf8;
     char c;
     while (true) {
-      ssize_t n = read(in_, &c, 1);
+      const ssize_t n = read(in_, &c, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       if (c == '\n') break;
@@ -179,26 +51,56 @@ class ConsoleInterface final : public UserInterface {
     line = Utf8ToAnsi(utf8);
     return true;
   }
-  void Write(std::string_view ansi) {
-    std::string text = AnsiToUtf8(ansi);
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = write(out_, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
+
+  void BeginKeys() override {
+    if (tcgetattr(in_, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    keys_ = tcsetattr(in_, TCSANOW, &raw) == 0;
+  }
+  void EndKeys() override {
+    if (keys_) tcsetattr(in_, TCSANOW, &saved_);
+    keys_ = false;
   }
 
+  std::optional<std::string> WaitForKeys(int64_t milliseconds) override {
+    pollfd fd{in_, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(milliseconds < 0 ? -1 : milliseconds));
+    if (ready < 0 && errno != EINTR) return std::nullopt;
+    if (ready <= 0) return std::string();
+    char buffer[64];
+    const ssize_t n = read(in_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return std::string();
+    // Without line editing a read may find nothing; a hang-up or an error
+    // means the terminal went away.
+    if (n == 0 && (fd.revents & POLLHUP) == 0) return std::string();
+    if (n <= 0) return std::nullopt;
+    std::string keys;
+    for (ssize_t i = 0; i < n; ++i) {
+      // An Escape that starts a key's sequence (an arrow, a function key)
+      // is that key, no Escape; the rest of the read goes with it.
+      if (buffer[i] == kEscapeKey && i + 1 < n) break;
+      keys.push_back(buffer[i] == '\n' ? '\r' : buffer[i]);
+    }
+    return keys;
+  }
+
+  void FlushTypeahead() override { tcflush(in_, TCIFLUSH); }
+
+ private:
   int in_;
   int out_;
+  termios saved_{};
+  bool keys_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<UserInterface> MakeConsoleUserInterface() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
-  return std::make_unique<ConsoleInterface>(STDIN_FILENO, STDOUT_FILENO);
+  return MakeConsoleDialogs(std::make_unique<PosixTerminal>(STDIN_FILENO, STDOUT_FILENO));
 }
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 namespace platform::ui {
 namespace {
@@ -50,6 +51,12 @@ UserInterface& InteractiveInterface() {
   // Never destroyed: a dialog may still be asked for from a static
   // destructor.
   static UserInterface* chosen = [] {
+    // Text prompts when asked for, where there would be dialogs (always on
+    // Windows, whose programs have a desktop).
+    const char* asked = std::getenv("PALIMAR_UI");
+    if (asked != nullptr && std::string_view(asked) == "console") {
+      if (std::unique_ptr<UserInterface> ui = MakeConsoleUserInterface()) return ui.release();
+    }
     if (std::unique_ptr<UserInterface> ui = MakeGraphicalUserInterface()) return ui.release();
     if (std::unique_ptr<UserInterface> ui = MakeConsoleUserInterface()) return ui.release();
     const char* display = std::getenv("DISPLAY");

@@ -120,11 +120,11 @@ std::unique_ptr<UserInterface> MakeProcessAnswersFileUserInterface(const std::st
 // The same from the file's content; `file` names it in complaints.
 std::unique_ptr<UserInterface> MakeAnswersTextUserInterface(const std::string& file,
                                                             std::string_view content);
-// FLTK windows on the X display named by DISPLAY; null when it cannot be
-// opened.
+// Dialogs: FLTK windows on the X display named by DISPLAY, null when it
+// cannot be opened; on Windows the system's dialogs and message boxes.
 std::unique_ptr<UserInterface> MakeGraphicalUserInterface();
 // Text prompts on standard input and output; null unless both are a
-// terminal.
+// terminal (a console on Windows).
 std::unique_ptr<UserInterface> MakeConsoleUserInterface();
 // Shows nothing.
 UserInterface& NoUserInterface();
@@ -132,7 +132,8 @@ UserInterface& NoUserInterface();
 // The interface the components use, unless a ScopedUserInterface is active:
 // the answers file named by PALIMAR_UI_ANSWERS when set (a new name starts
 // a new file from its first line), else the first of graphical, console and
-// none that can be had, chosen once.
+// none that can be had, chosen once; PALIMAR_UI=console puts the console
+// first.
 UserInterface& CurrentUserInterface();
 
 class ScopedUserInterface {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/fake_dialogs.h"
@@ -66,6 +67,20 @@ class WinConsoleTest : public ::testing::Test {
                                    &written));
     ASSERT_EQ(written, records.size());
   }
+  // Types `keys` on a thread of its own once the question reads single
+  // keys (the console's line input is off): the distribution question drops
+  // what was typed before it.
+  std::thread TypeOnceAsked(const std::wstring& keys) {
+    return std::thread([this, keys] {
+      DWORD mode = ENABLE_LINE_INPUT;
+      // Generous; reached only when the question never reads keys.
+      for (int i = 0; i < 20000 && GetConsoleMode(in_, &mode) && (mode & ENABLE_LINE_INPUT);
+           ++i) {
+        Sleep(1);
+      }
+      Type(keys);
+    });
+  }
   // The screen buffer's text, its lines joined by '|' without their blanks.
   std::string Screen() {
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -105,8 +120,10 @@ TEST_F(WinConsoleTest, DistributionQuestionTakesAKey) {
     FakeDistributionDialog dialog;
     dialog.secondsLeft = 0;
     dialog.refuseEnabled = c.refuseEnabled;
-    Type(c.keys);
+    Type(L"r");  // typed ahead: no answer
+    std::thread typist = TypeOnceAsked(c.keys);
     EXPECT_EQ(ui_->RunDistributionDialog(dialog), c.result);
+    typist.join();
   }
   EXPECT_NE(Screen().find("[A]ccept  [R]efuse  [P]ostpone"), std::string::npos) << Screen();
 }
