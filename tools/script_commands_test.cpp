@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class ScriptCommandsTest : public ::testing::Test {
                                      Example("machine/workstation/host.vars")};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args);
+  }
+  test::ToolRun RunScriptFile(const std::string& script) {
+    return Run({"script", "run", script, "--vars", Example("machine/workstation/host.vars")});
   }
   std::string WriteScript(const std::string& name, const std::string& content) {
     const std::string path = scratch_.path() + "/" + name;
@@ -411,6 +415,66 @@ TEST_F(ScriptCommandsTest, CheckFindsNothingInTheExamples) {
     ++checked;
   }
   EXPECT_GE(checked, 6u);
+}
+
+// Every example of the script writers' reference runs as it says: each
+// "```pks" block is a script, its comments "; stores NAME=VALUE", "; exit N",
+// "; says TEXT" and "; answer LINE" the answers, status, stderr and answers
+// file. A command line of the component outside such a block would not be
+// run, so there is none.
+TEST_F(ScriptCommandsTest, ReferenceExamplesRunAsDocumented) {
+  SetUpMachine("workstation");
+  std::ifstream doc(std::string(PALIMAR_SOURCE_DIR) + "/docs/package-scripts.md");
+  ASSERT_TRUE(doc) << "docs/package-scripts.md";
+  struct Example {
+    size_t line = 0;
+    std::string script, answers, stores, says;
+    int exitCode = 0;
+  };
+  std::vector<Example> examples;
+  bool inBlock = false;
+  std::string text;
+  for (size_t number = 1; std::getline(doc, text); ++number) {
+    if (!inBlock && text == "```pks") {
+      inBlock = true;
+      examples.emplace_back();
+      examples.back().line = number;
+      continue;
+    }
+    if (!inBlock) {
+      EXPECT_EQ(text.find("OLE_OA1, BatchEditor"), std::string::npos)
+          << "line " << number << " is an example outside a pks block";
+      continue;
+    }
+    if (text == "```") {
+      inBlock = false;
+      continue;
+    }
+    Example& example = examples.back();
+    example.script += text + "\n";
+    auto after = [&](const std::string& prefix) -> std::optional<std::string> {
+      if (text.rfind(prefix, 0) != 0) return std::nullopt;
+      return text.substr(prefix.size());
+    };
+    if (auto stores = after("; stores ")) example.stores += *stores + "\n";
+    if (auto answer = after("; answer ")) example.answers += *answer + "\n";
+    if (auto says = after("; says ")) example.says += *says + "\n";
+    if (auto status = after("; exit ")) example.exitCode = std::stoi(*status);
+  }
+  EXPECT_FALSE(inBlock) << "an unclosed pks block";
+  EXPECT_GE(examples.size(), 20u);
+  for (const Example& example : examples) {
+    SCOPED_TRACE("docs/package-scripts.md:" + std::to_string(example.line));
+    const std::string script = WriteScript("example.pks", example.script);
+    setenv("PALIMAR_UI_ANSWERS", WriteScript("example.answers", example.answers).c_str(), 1);
+    const test::ToolRun run = RunScriptFile(script);
+    EXPECT_EQ(run.exitCode, example.exitCode) << run.err;
+    EXPECT_EQ(run.out, example.stores);
+    std::istringstream says(example.says);
+    for (std::string said; std::getline(says, said);) {
+      EXPECT_NE(run.err.find(said), std::string::npos) << said << "\nnot in\n" << run.err;
+    }
+  }
 }
 
 TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {
