@@ -44,6 +44,7 @@
 #undef MoveFileEx
 #undef RemoveDirectory
 #undef SetCurrentDirectory
+#undef SetEnvironmentVariable
 #undef SetFileAttributes
 #undef WNetAddConnection2
 #undef WNetCancelConnection2
