@@ -265,9 +265,6 @@ class Env {
 
   // ---- environment ----
   virtual bool GetEnvironmentVariable(const std::string& name, std::string& value) = 0;
-  // Sets a variable of this process (and of the programs it starts).
-  // kErrorInvalidParameter for an empty name or one holding '='.
-  virtual WinError SetEnvironmentVariable(const std::string& name, const std::string& value) = 0;
   virtual std::string GetWindowsDirectory() = 0;
   virtual std::string GetCurrentDirectory() = 0;
   virtual WinError SetCurrentDirectory(const std::string& path) = 0;
@@ -379,9 +376,6 @@ class EnvWrapper : public Env {
   }
   bool GetEnvironmentVariable(const std::string& name, std::string& value) override {
     return target_.GetEnvironmentVariable(name, value);
-  }
-  WinError SetEnvironmentVariable(const std::string& name, const std::string& value) override {
-    return target_.SetEnvironmentVariable(name, value);
   }
   std::string GetWindowsDirectory() override { return target_.GetWindowsDirectory(); }
   std::string GetCurrentDirectory() override { return target_.GetCurrentDirectory(); }

@@ -317,21 +317,5 @@ TEST_F(EnvContract, DrivesReportTheirTypeSpaceAndVolume) {
   EXPECT_NE(env_.GetVolumeInformation(missing, volume), kErrorSuccess);
 }
 
-// A variable set through the Env is read back through it, whatever the
-// case of its name; a name Windows cannot look up is refused.
-TEST_F(EnvContract, EnvironmentVariablesRoundTrip) {
-  const std::string name = "PALIMAR_CONTRACT_VARIABLE";
-  ASSERT_EQ(env_.SetEnvironmentVariable(name, "caf\xe9 au lait"), kErrorSuccess);
-  std::string value;
-  ASSERT_TRUE(env_.GetEnvironmentVariable("palimar_contract_variable", value));
-  EXPECT_EQ(value, "caf\xe9 au lait");
-  ASSERT_EQ(env_.SetEnvironmentVariable(name, "second"), kErrorSuccess);
-  ASSERT_TRUE(env_.GetEnvironmentVariable(name, value));
-  EXPECT_EQ(value, "second");
-  for (const char* bad : {"", "A=B"}) {
-    EXPECT_EQ(env_.SetEnvironmentVariable(bad, "x"), kErrorInvalidParameter) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace platform

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/com/module_library.h"
-#include "platform/env.h"
+#include "platform/process_variable.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "suite/host/register_library.h"
@@ -288,7 +288,7 @@ int RunMachineInit(const std::vector<std::string>& args, std::ostream& out, std:
     std::string error;
     const std::string rootAnsi = platform::Utf8ToAnsi(root.string());
     if (platform::AnsiToUtf8(rootAnsi) != root.string() ||
-        platform::CurrentEnv().SetEnvironmentVariable("PALIMAR_MACHINE", rootAnsi) !=
+        platform::SetProcessVariable("PALIMAR_MACHINE", rootAnsi) !=
             platform::kErrorSuccess) {
       err << "palimar machine init: cannot point this process at " << root.string() << "\n";
       return kExitFailed;

@@ -55,7 +55,6 @@ class LinuxEnv : public Env {
 
   // environment (linux_env_system.cpp)
   bool GetEnvironmentVariable(const std::string& name, std::string& value) override;
-  WinError SetEnvironmentVariable(const std::string& name, const std::string& value) override;
   std::string GetWindowsDirectory() override;
   std::string GetCurrentDirectory() override;
   WinError SetCurrentDirectory(const std::string& path) override;

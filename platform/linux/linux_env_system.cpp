@@ -39,14 +39,6 @@ bool LinuxEnv::GetEnvironmentVariable(const std::string& name, std::string& valu
   return false;
 }
 
-WinError LinuxEnv::SetEnvironmentVariable(const std::string& name, const std::string& value) {
-  if (name.empty() || name.find('=') != std::string::npos) return kErrorInvalidParameter;
-  if (setenv(AnsiToUtf8(name).c_str(), AnsiToUtf8(value).c_str(), 1) != 0) {
-    return kErrorNotEnoughMemory;
-  }
-  return kErrorSuccess;
-}
-
 std::string LinuxEnv::GetWindowsDirectory() {
   std::shared_ptr<const MachineConfig> config = GetMachineConfig();
   // Empty when the Windows directory lies outside every drive.

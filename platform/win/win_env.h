@@ -54,7 +54,6 @@ class WinEnv : public Env {
 
   // environment (win_env_system.cpp)
   bool GetEnvironmentVariable(const std::string& name, std::string& value) override;
-  WinError SetEnvironmentVariable(const std::string& name, const std::string& value) override;
   std::string GetWindowsDirectory() override;
   std::string GetCurrentDirectory() override;
   WinError SetCurrentDirectory(const std::string& path) override;

@@ -6,14 +6,6 @@
 
 namespace platform {
 
-WinError WinEnv::SetEnvironmentVariable(const std::string& name, const std::string& value) {
-  // Windows keeps a variable whose name holds '=' out of reach of
-  // GetEnvironmentVariable; refused here as on Linux.
-  if (name.empty() || name.find('=') != std::string::npos) return kErrorInvalidParameter;
-  if (SetEnvironmentVariableA(name.c_str(), value.c_str())) return kErrorSuccess;
-  return static_cast<WinError>(GetLastError());
-}
-
 bool WinEnv::GetEnvironmentVariable(const std::string& name, std::string& value) {
   std::vector<char> buffer(256);
   while (true) {

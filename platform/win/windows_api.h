@@ -44,7 +44,6 @@
 #undef MoveFileEx
 #undef RemoveDirectory
 #undef SetCurrentDirectory
-#undef SetEnvironmentVariable
 #undef SetFileAttributes
 #undef WNetAddConnection2
 #undef WNetCancelConnection2
