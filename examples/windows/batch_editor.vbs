@@ -10,7 +10,6 @@ Option Explicit
 ' (E_UNEXPECTED) as Err.Number; the component's own 16-bit code travels
 ' beside it in the exception's code field, which VBScript does not show.
 Const E_UNEXPECTED = -2147418113
-Const DISP_E_UNKNOWNNAME = -2147352570
 Const NOT_SUPPORTED = 438
 
 Dim newerFile, batch, differences
@@ -68,7 +67,9 @@ End Sub
 
 Dim syntax, unknownName
 syntax = Array(E_UNEXPECTED, "There is a syntax error in the following command: %s")
-unknownName = Array(DISP_E_UNKNOWNNAME, "")
+' VBScript reports a call that ends with DISP_E_UNKNOWNNAME as its own 438,
+' as for a member the object does not have (JScript passes the status on).
+unknownName = Array(NOT_SUPPORTED, "Object doesn't support this property or method")
 
 ' LocalName both ways.
 Check "LocalName at first", batch.LocalName, ""
