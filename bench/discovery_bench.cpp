@@ -1,7 +1,8 @@
 // The discovery commands against the outside tools that do the nearest job:
-// FindDirectory over a tree of 100,000 files in 10,000 directories against
-// `find DIR -name NAME -type f -print -quit`, and GetFileInfo's Contains on
-// a 200 MB text file against `grep -F -i -m1`. See README.md for the figures.
+// FindDirectory over trees of 10,000, 100,000 and 1,000,000 files (10 in each
+// lower directory) against `find DIR -name NAME -type f -print -quit`, and
+// GetFileInfo's Contains on a 200 MB text file against `grep -F -i -m1`. See
+// README.md for the figures.
 //
 // Both sides are timed in processor time (user and system), ours as this
 // thread's and the tool's as its child process's, so that the ratio holds on
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -27,22 +30,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTopDirectories = 100;
-constexpr int kSubDirectories = 100;    // below each top directory: 10,100 in all
-constexpr int kFilesPerDirectory = 10;  // in each lower directory: 100,000 in all
+// A tree of `files` files: top directories of 100 subdirectories each, 10
+// files in each subdirectory.
+constexpr int kSubDirectories = 100;
+constexpr int kFilesPerDirectory = 10;
+constexpr int kTreeSizes[] = {10000, 100000, 1000000};
 constexpr size_t kBigFileBytes = size_t{200} << 20;
 
-// A temporary machine whose C: holds the tree and the big file, made current
-// through $PALIMAR_MACHINE for the run and removed after it.
+// A temporary machine whose C: holds a tree of `files` files, or (with 0)
+// the big file, made current through $PALIMAR_MACHINE while its benchmarks
+// run and removed after the run.
 class DiscoveryMachine {
  public:
-  DiscoveryMachine() {
+  explicit DiscoveryMachine(int files) {
     std::string pattern = (fs::temp_directory_path() / "discovery-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
     root_ = pattern;
     fs::create_directories(root_ + "/machine");
+    fs::create_directories(DriveC());
     std::ofstream(root_ + "/machine/machine.ini") << "[Drives]\nC=" << DriveC() << ",fixed\n";
-    for (int top = 0; top < kTopDirectories; ++top) {
+    const int topDirectories = files / (kSubDirectories * kFilesPerDirectory);
+    for (int top = 0; top < topDirectories; ++top) {
       for (int sub = 0; sub < kSubDirectories; ++sub) {
         const std::string dir = Tree() + "/T" + std::to_string(top) + "/S" + std::to_string(sub);
         fs::create_directories(dir);
@@ -51,14 +59,14 @@ class DiscoveryMachine {
         }
       }
     }
-    // Lines of 80 characters without the text looked for; the last one has it.
-    std::ofstream big(BigFile(), std::ios::binary);
-    const std::string line =
-        "The quick brown fox jumps over the lazy dog while packages install quietly.\r\n";
-    for (size_t written = 0; written < kBigFileBytes; written += line.size()) big << line;
-    big << "the NEEDLE is here\r\n";
-    setenv("PALIMAR_MACHINE", (root_ + "/machine").c_str(), 1);
-    platform::ReloadMachine();
+    if (files == 0) {
+      // Lines of 80 characters without the text looked for; the last one has it.
+      std::ofstream big(BigFile(), std::ios::binary);
+      const std::string line =
+          "The quick brown fox jumps over the lazy dog while packages install quietly.\r\n";
+      for (size_t written = 0; written < kBigFileBytes; written += line.size()) big << line;
+      big << "the NEEDLE is here\r\n";
+    }
   }
   ~DiscoveryMachine() {
     std::error_code ignored;
@@ -67,6 +75,10 @@ class DiscoveryMachine {
   DiscoveryMachine(const DiscoveryMachine&) = delete;
   DiscoveryMachine& operator=(const DiscoveryMachine&) = delete;
 
+  void MakeCurrent() const {
+    setenv("PALIMAR_MACHINE", (root_ + "/machine").c_str(), 1);
+    platform::ReloadMachine();
+  }
   std::string DriveC() const { return root_ + "/c"; }
   std::string Tree() const { return DriveC() + "/TREE"; }
   std::string BigFile() const { return DriveC() + "/BIG.TXT"; }
@@ -75,7 +87,15 @@ class DiscoveryMachine {
   std::string root_;
 };
 
-const DiscoveryMachine* g_machine = nullptr;
+// The machine of a tree of `files` files (0: the big file's), made on first
+// use and current.
+const DiscoveryMachine& Machine(int files) {
+  static std::map<int, std::unique_ptr<DiscoveryMachine>> machines;
+  std::unique_ptr<DiscoveryMachine>& machine = machines[files];
+  if (!machine) machine = std::make_unique<DiscoveryMachine>(files);
+  machine->MakeCurrent();
+  return *machine;
+}
 
 double ThreadSeconds() {
   struct timespec t;
@@ -135,6 +155,7 @@ std::string Answer(pkbatch::DISPID id, const std::string& text) {
 constexpr const char* kAbsentTarget = "ABSENT.TXT";
 
 void BM_FindDirectory(benchmark::State& state) {
+  Machine(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const double start = ThreadSeconds();
     const std::string found =
@@ -142,20 +163,24 @@ void BM_FindDirectory(benchmark::State& state) {
     state.SetIterationTime(ThreadSeconds() - start);
     if (!found.empty()) state.SkipWithError(("unexpected answer " + found).c_str());
   }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_Peer_Find(benchmark::State& state) {
+  const DiscoveryMachine& machine = Machine(static_cast<int>(state.range(0)));
   const std::string command =
-      "find '" + g_machine->DriveC() + "' -name '" + kAbsentTarget + "' -type f -print -quit";
+      "find '" + machine.DriveC() + "' -name '" + kAbsentTarget + "' -type f -print -quit";
   for (auto _ : state) {
     const double start = ChildSeconds();
     const std::string found = FirstLine(command);
     state.SetIterationTime(ChildSeconds() - start);
     if (!found.empty()) state.SkipWithError("find answered otherwise");
   }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_GetFileInfoContains(benchmark::State& state) {
+  Machine(0);
   for (auto _ : state) {
     const double start = ThreadSeconds();
     const std::string line =
@@ -168,7 +193,7 @@ void BM_GetFileInfoContains(benchmark::State& state) {
 }
 
 void BM_Peer_Grep(benchmark::State& state) {
-  const std::string command = "grep -F -i -m1 needle '" + g_machine->BigFile() + "'";
+  const std::string command = "grep -F -i -m1 needle '" + Machine(0).BigFile() + "'";
   for (auto _ : state) {
     const double start = ChildSeconds();
     const std::string line = FirstLine(command);
@@ -179,8 +204,12 @@ void BM_Peer_Grep(benchmark::State& state) {
                           static_cast<int64_t>(kBigFileBytes));
 }
 
-BENCHMARK(BM_FindDirectory)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Peer_Find)->UseManualTime()->Unit(benchmark::kMillisecond);
+void TreeSizes(benchmark::internal::Benchmark* b) {
+  for (int files : kTreeSizes) b->Arg(files);
+}
+
+BENCHMARK(BM_FindDirectory)->Apply(TreeSizes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_Find)->Apply(TreeSizes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFileInfoContains)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_Grep)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -188,8 +217,6 @@ BENCHMARK(BM_Peer_Grep)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  DiscoveryMachine machine;
-  g_machine = &machine;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -26,6 +26,7 @@
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/testing/fake_host.h"
 #include "platform/registry.h"
+#include "fuzz/scratch_base.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void MakeMachine() {
   static bool made = false;
   if (made) return;
   made = true;
-  char pattern[] = "/tmp/fuzz-discovery-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) abort();
+  std::string pattern = FuzzScratchBase() + "/fuzz-discovery-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) abort();
   g_root = pattern;
   atexit(RemoveMachine);
   const fs::path root = g_root;
@@ -62,8 +63,11 @@ void MakeMachine() {
   Put(c / "APPS" / "UTF16.INI", std::string("\xFF\xFE[\0s\0]\0\n\0k\0=\0\xE9\0\n\0", 18));
   Put(c / "APPS" / "BOM.TXT", "\xEF\xBB\xBFtext with a mark\n");
   Put(c / ".hidden" / "INSIDE.TXT", "hidden");
+  // Longer than a path can name (260) by its names' length, not by its
+  // depth: every search walks it, and the walk's cost grows with the
+  // square of the depth.
   fs::path deep = c / "DEEP";
-  for (int i = 0; i < 140; ++i) deep /= "d";
+  for (int i = 0; i < 20; ++i) deep /= "FOLDER_" + std::to_string(100000 + i);
   Put(deep / "BOTTOM.TXT", "bottom");
   fs::create_directory_symlink("..", c / "APPS" / "BACK");
   fs::create_directories(root / "d");

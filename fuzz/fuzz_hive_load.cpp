@@ -13,12 +13,12 @@
 #include "platform/byte_order.h"
 #include "platform/hive/hive_file.h"
 #include "platform/hive/hive_format.h"
+#include "fuzz/scratch_base.h"
 
 namespace {
 
 std::string ScratchPath(const char* name) {
-  const char* base = std::getenv("TMPDIR");
-  return std::string(base && *base ? base : "/tmp") + "/fuzz_hive_load-" + std::to_string(getpid()) + "-" + name;
+  return FuzzScratchBase() + "/fuzz_hive_load-" + std::to_string(getpid()) + "-" + name;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "drbatch/nodedb/install_record.h"
 #include "drbatch/nodedb/node_record.h"
 #include "platform/linux/machine.h"
+#include "fuzz/scratch_base.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ namespace {
 // once per fuzzing process.
 const std::string& DriveC() {
   static const std::string root = [] {
-    char pattern[] = "/tmp/fuzz-install-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
+    std::string pattern = FuzzScratchBase() + "/fuzz-install-XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
     static std::string dir = pattern;
     atexit([] {
       std::error_code ignored;

@@ -15,6 +15,7 @@
 #include "platform/hive/registry_hive.h"
 #include "pobatch/reg_file_writer.h"
 #include "pobatch/testing/reg_file_reader.h"
+#include "fuzz/scratch_base.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ struct Input {
 
 platform::HiveRegistry& Registry() {
   static std::string dir = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz_reg_export-XXXXXX";
+    std::string pattern = FuzzScratchBase() + "/fuzz_reg_export-XXXXXX";
     return std::string(mkdtemp(pattern.data()) ? pattern : "/tmp");
   }();
   static platform::HiveRegistry registry(dir + "/registry", nullptr);

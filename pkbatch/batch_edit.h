@@ -9,6 +9,7 @@
 
 #include "platform/com/dispatch_table.h"
 #include "platform/com/interfaces.h"
+#include "pkbatch/batch_dispid.h"
 #include "pkbatch/batch_error.h"
 #include "pkbatch/host_interfaces.h"
 
@@ -30,34 +31,6 @@ using platform::com::WORD;
 constexpr GUID CLSID_CBatchEdit = {
     0xF4F9A671, 0xC414, 0x1068, {0xA7, 0xB9, 0x00, 0x00, 0xC0, 0x9B, 0xEE, 0x56}};
 constexpr const char* kBatchEditProgId = "BatchEditor.ZEV_Batch";
-
-enum BatchDispId : DISPID {
-  DISPID_LocalName = 1,
-  DISPID_Client = 2,
-  DISPID_Translate = 1004,
-  DISPID_VerifyVersion = 1005,
-  DISPID_GetTargetFiles = 1006,
-  DISPID_GetBackupFiles = 1007,
-  DISPID_GetUndoScript = 1008,
-  DISPID_IsWorkstationOnly = 1009,
-  DISPID_QueryUser = 1010,
-  DISPID_MinimumDiskSpace = 1011,
-  DISPID_VerifyFileDateTime = 1012,
-  DISPID_GlobalVariablePrompt = 1013,
-  DISPID_DiscoveryVariable = 1014,
-  DISPID_FindDirectory = 1015,
-  DISPID_FindDrive = 1016,
-  DISPID_GetFileInfo = 1017,
-  DISPID_GetRegistryInfo = 1018,
-  DISPID_IsDiskSpace = 1019,
-  DISPID_PromptUser = 1020,
-  DISPID_GetDriveTypeString = 1021,
-  DISPID_FindDriveWithDiskSpace = 1022,
-  DISPID_GetCommandType = 1023,
-  DISPID_LogInformation = 1024,
-  DISPID_LogWarning = 1025,
-  DISPID_LogError = 1026,
-};
 
 class CBatchEdit final : public platform::com::IDispatch, private platform::com::MemberHandler {
  public:

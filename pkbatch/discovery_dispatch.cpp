@@ -5,6 +5,7 @@
 
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/translate_text.h"
+#include "pkbatch/script_syntax.h"
 
 namespace pkbatch {
 namespace {
@@ -15,13 +16,13 @@ constexpr struct {
   std::string_view name;
   MaybeFailure (CBatchEdit::*member)(const std::string&);
 } kSubCommands[] = {
-    {"FindDirectory", &CBatchEdit::FindDirectory},
-    {"FindDriveWithDiskSpace", &CBatchEdit::FindDriveWithDiskSpace},
-    {"GetFileInfo", &CBatchEdit::GetFileInfo},
-    {"GetRegistryInfo", &CBatchEdit::GetRegistryInfo},
-    {"IsDiskSpace", &CBatchEdit::IsDiskSpace},
-    {"PromptUser", &CBatchEdit::PromptUser},
-    {"GetDriveType", &CBatchEdit::GetDriveTypeString},
+    {script_syntax::kSubFindDirectory, &CBatchEdit::FindDirectory},
+    {script_syntax::kSubFindDriveWithDiskSpace, &CBatchEdit::FindDriveWithDiskSpace},
+    {script_syntax::kSubGetFileInfo, &CBatchEdit::GetFileInfo},
+    {script_syntax::kSubGetRegistryInfo, &CBatchEdit::GetRegistryInfo},
+    {script_syntax::kSubIsDiskSpace, &CBatchEdit::IsDiskSpace},
+    {script_syntax::kSubPromptUser, &CBatchEdit::PromptUser},
+    {script_syntax::kSubGetDriveType, &CBatchEdit::GetDriveTypeString},
 };
 
 }  // namespace

@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "pkbatch/script_number.h"
+#include "pkbatch/script_syntax.h"
 
 namespace pkbatch {
 
 using platform::ui::DistributionButton;
 
 namespace {
-
-constexpr std::string_view kAllow = "Allow";
 
 // The text from two characters after the comma at `comma`: the comma and
 // the one blank of ", " are skipped unread.
@@ -26,7 +25,7 @@ QueryUserParameters ParseQueryUserParameters(std::string_view text) {
   if (comma == std::string_view::npos) return parameters;
   parameters.message = std::string(text.substr(0, comma));
   std::string_view rest = AfterSeparator(text, comma);
-  parameters.refuseEnabled = rest.substr(0, kAllow.size()) == kAllow;
+  parameters.refuseEnabled = rest.substr(0, script_syntax::kAllow.size()) == script_syntax::kAllow;
   comma = rest.find(',');
   if (comma != std::string_view::npos) {
     parameters.deadline = ReadScriptNumber(AfterSeparator(rest, comma));

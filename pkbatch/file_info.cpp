@@ -9,6 +9,7 @@
 #include "pkbatch/directory_search.h"
 #include "pkbatch/file_readers.h"
 #include "pkbatch/translate_text.h"
+#include "pkbatch/script_syntax.h"
 #include "platform/env.h"
 
 namespace pkbatch {
@@ -28,20 +29,20 @@ bool TakeField(std::string_view& text, std::string& field) {
 std::string StatusAnswer(const std::string& operation, const platform::FileStatus& status) {
   const platform::LocalTime t = platform::CurrentEnv().ToLocalTime(status.lastWriteTime);
   char text[64] = {};
-  if (operation == "Exists") return "True";
-  if (operation == "Date and Time") {
+  if (operation == script_syntax::kExists) return "True";
+  if (operation == script_syntax::kDateAndTime) {
     snprintf(text, sizeof text, "%d %02d/%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
-  } else if (operation == "Date") {
+  } else if (operation == script_syntax::kDate) {
     snprintf(text, sizeof text, "%d %02d/%02d", t.year, t.month, t.day);
-  } else if (operation == "Time") {
+  } else if (operation == script_syntax::kTime) {
     snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
-  } else if (operation == "Day") {
+  } else if (operation == script_syntax::kDay) {
     snprintf(text, sizeof text, "%d", t.day);
-  } else if (operation == "Month") {
+  } else if (operation == script_syntax::kMonth) {
     snprintf(text, sizeof text, "%d", t.month);
-  } else if (operation == "Year") {
+  } else if (operation == script_syntax::kYear) {
     snprintf(text, sizeof text, "%d", t.year);
-  } else if (operation == "Size") {
+  } else if (operation == script_syntax::kSize) {
     // The whole size: a file of 2 GB or more is no negative figure.
     snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(status.size));
   }
@@ -78,7 +79,7 @@ MaybeFailure CBatchEdit::GetFileInfo(const std::string& parameters) {
   }
 
   std::string answer;
-  if (operation == "Contains") {
+  if (operation == script_syntax::kContains) {
     std::string search;
     if (!TakeField(text, search)) return FixedError(BATCH_E_SYNTAX);
     search = std::string(WithoutLeadingBlanks(search));
@@ -86,12 +87,12 @@ MaybeFailure CBatchEdit::GetFileInfo(const std::string& parameters) {
     ConvertChr(search);
     std::string line;
     const bool found = FileContains(file, search, line);
-    if (form == "True/False") {
+    if (form == script_syntax::kTrueFalse) {
       answer = found ? "True" : "False";
     } else if (found) {
       answer = line;
     }
-  } else if (operation == "INI_Value") {
+  } else if (operation == script_syntax::kIniValue) {
     std::string section;
     if (!TakeField(text, section)) return FixedError(BATCH_E_SYNTAX);
     section = std::string(WithoutLeadingBlanks(section));
@@ -104,7 +105,7 @@ MaybeFailure CBatchEdit::GetFileInfo(const std::string& parameters) {
     if (platform::CurrentEnv().GetFileStatus(file, status)) {
       answer = StatusAnswer(operation, status);
     } else {
-      answer = operation == "Exists" ? "False" : "0";
+      answer = operation == script_syntax::kExists ? "False" : "0";
     }
   }
   StoreAnswer(variable, answer);

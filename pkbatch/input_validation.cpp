@@ -4,6 +4,7 @@
 
 #include "pkbatch/distribution_dialog.h"
 #include "pkbatch/messages.h"
+#include "pkbatch/script_syntax.h"
 
 namespace pkbatch {
 namespace {
@@ -59,12 +60,12 @@ std::optional<InputViolation> ValidateDirectory(std::string_view value) {
 }  // namespace
 
 std::optional<InputViolation> ValidateInput(std::string_view type, std::string_view value) {
-  if (type == "Directory") return ValidateDirectory(value);
-  if (type == "Alpha") {
+  if (type == script_syntax::kDirectory) return ValidateDirectory(value);
+  if (type == script_syntax::kAlpha) {
     for (size_t i = 0; i < value.size(); ++i) {
       if (IsDigit(value[i])) return Removed(value, i, kTextAlphaOnly);
     }
-  } else if (type == "Numeric") {
+  } else if (type == script_syntax::kNumeric) {
     for (size_t i = 0; i < value.size(); ++i) {
       const char c = value[i];
       if (!IsDigit(c) && c != '.' && c != ',') return Removed(value, i, kTextNumericOnly);

@@ -7,6 +7,7 @@
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/chr_codes.h"
 #include "pkbatch/registry_value.h"
+#include "pkbatch/script_syntax.h"
 #include "platform/registry.h"
 
 namespace pkbatch {
@@ -32,10 +33,10 @@ std::string ClassKeyAnswer(const std::string& subKey, const std::string& operati
   platform::RegKey key = 0;
   if (registry.OpenKey(platform::kHkeyClassesRoot, subKey, platform::kKeyQueryValue, key) !=
       platform::kErrorSuccess) {
-    return operation == "Exists" ? "False" : "";
+    return operation == script_syntax::kExists ? "False" : "";
   }
   std::string answer = "True";
-  if (operation != "Exists") {
+  if (operation != script_syntax::kExists) {
     // The default value as text without its type; a key without one, a
     // value that is not text or does not fit reads as empty.
     char buffer[kDefaultValueSize];
@@ -70,7 +71,7 @@ MaybeFailure CBatchEdit::GetRegistryInfo(const std::string& parameters) {
   const std::string subKey = slash == std::string::npos ? "" : keyPath.substr(slash + 1);
 
   std::string answer;
-  if (root == "HKEY_CLASSES_ROOT" && valueName.empty()) {
+  if (root == script_syntax::kClassesRoot && valueName.empty()) {
     answer = ClassKeyAnswer(subKey, operation);
   } else {
     const std::optional<platform::RegKey> rootKey = RootKeyFromName(root);
@@ -81,7 +82,7 @@ MaybeFailure CBatchEdit::GetRegistryInfo(const std::string& parameters) {
                         platform::kErrorSuccess;
     std::string value;
     const bool read = opened && QueryRegistryValue(key, valueName, value);
-    if (operation == "Exists") {
+    if (operation == script_syntax::kExists) {
       answer = opened && (valueName.empty() || read) ? "True" : "False";
     } else if (read) {
       answer = value;

@@ -1,4 +1,5 @@
 #include "pkbatch/registry_value.h"
+#include "pkbatch/script_syntax.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,12 +31,12 @@ std::optional<platform::RegKey> RootKeyFromName(std::string_view name) {
     std::string_view name;
     platform::RegKey key;
   } kRoots[] = {
-      {"HKEY_CLASSES_ROOT", platform::kHkeyClassesRoot},
-      {"HKEY_CURRENT_USER", platform::kHkeyCurrentUser},
-      {"HKEY_LOCAL_MACHINE", platform::kHkeyLocalMachine},
-      {"HKEY_USERS", platform::kHkeyUsers},
-      {"HKEY_CURRENT_CONFIG", platform::kHkeyCurrentConfig},
-      {"HKEY_DYN_DATA", platform::kHkeyDynData},
+      {script_syntax::kRegistryRoots[0], platform::kHkeyClassesRoot},
+      {script_syntax::kRegistryRoots[1], platform::kHkeyCurrentUser},
+      {script_syntax::kRegistryRoots[2], platform::kHkeyLocalMachine},
+      {script_syntax::kRegistryRoots[3], platform::kHkeyUsers},
+      {script_syntax::kRegistryRoots[4], platform::kHkeyCurrentConfig},
+      {script_syntax::kRegistryRoots[5], platform::kHkeyDynData},
   };
   for (const auto& root : kRoots) {
     if (root.name == name) return root.key;

@@ -9,6 +9,7 @@
 #include "pkbatch/input_validation.h"
 #include "pkbatch/messages.h"
 #include "pkbatch/translate_text.h"
+#include "pkbatch/script_syntax.h"
 #include "platform/env.h"
 #include "platform/ui/user_interface.h"
 
@@ -52,12 +53,12 @@ MaybeFailure CBatchEdit::PromptUser(const std::string& parameters) {
   ui::UserInterface& userInterface = ui::CurrentUserInterface();
   std::string answer;
   // The two message-box types are compared exactly; "yes/no" asks for input.
-  if (type == "Yes/No") {
+  if (type == script_syntax::kYesNo) {
     answer = userInterface.ShowMessageBox(prompt, caption, ui::MessageButtons::kYesNo,
                                           ui::MessageIcon::kNone) == ui::MessageAnswer::kYes
                  ? "Yes"
                  : "No";
-  } else if (type == "OK/Cancel") {
+  } else if (type == script_syntax::kOkCancel) {
     answer = userInterface.ShowMessageBox(prompt, caption, ui::MessageButtons::kOkCancel,
                                           ui::MessageIcon::kNone) == ui::MessageAnswer::kOk
                  ? "OK"

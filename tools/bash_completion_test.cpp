@@ -52,7 +52,7 @@ TEST_F(BashCompletionTest, OffersGroupsCommandsAndOptions) {
       {{"no"}, "nodedb\n"},
       {{"--v"}, "--version\n"},
       {{"nodedb", "re"}, "rebuild\n"},
-      {{"script", ""}, "run\ntranslate\n--help\n"},
+      {{"script", ""}, "run\ntranslate\ncheck\n--help\n"},
       {{"nodedb", "check", "C:\\SRV", "--"}, "--json\n--help\n"},
       {{"script", "run", "--v"}, "--var\n--vars\n"},
       {{"unscramble", "-"}, "--key\n--help\n"},

@@ -1,5 +1,6 @@
 // palimar script run FILE [--var NAME=VALUE]... [--vars FILE] [--json] [--trace]
 // palimar script translate FILE [--var NAME=VALUE]... [--vars FILE]
+// palimar script check FILE [--var NAME=VALUE]... [--vars FILE] [--json]
 #include "tools/script_commands.h"
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "suite/host/batch_object.h"
+#include "suite/host/script_check.h"
 #include "suite/host/script_file.h"
 #include "suite/host/script_host.h"
 #include "suite/host/script_runner.h"
@@ -34,7 +36,9 @@ const char kScriptRunHelp[] =
     "The first failing line stops the run: its number, command and error go to stderr.\n"
     "At the end the variables the script stored are printed as NAME=VALUE lines, also\n"
     "after a failure. Prompting references \"%[?...]\" are asked through the user\n"
-    "interface when there is one, else stay unresolved.\n\n"
+    "interface when there is one, else stay unresolved. The commands, what each stores\n"
+    "and the errors it raises are described in docs/package-scripts.md (installed in\n"
+    "share/doc/palimar/docs/).\n\n"
     "Options:\n"
     "  --var NAME=VALUE  define a variable before the run (repeatable)\n"
     "  --vars FILE       define variables from NAME=VALUE lines (';' comments)\n"
@@ -68,6 +72,29 @@ const char kScriptTranslateHelp[] =
     "translated; 5 wrong arguments or a bad line; 6 the component could not be created;\n"
     "7 an answer was longer than a variable holds.\n";
 
+const char kScriptCheckSynopsis[] = "FILE [--var NAME=VALUE]... [--vars FILE] [--json]";
+const char kScriptCheckSummary[] =
+    "Check a package script without running it: what would fail or surprise, by line.";
+const char kScriptCheckHelp[] =
+    "Reads FILE as 'palimar script run' does and runs none of its commands. Reports, as\n"
+    "'line N: ...' on stdout: a line that is no command line of the component, an\n"
+    "unknown command or version, a length field that disagrees with the parameters,\n"
+    "too few parameters, a word of a command's fields in the wrong case or unknown\n"
+    "('yes/no' for Yes/No, a registry root, a GetFileInfo operation), a field written\n"
+    "without the blank that the command skips unread ('V,HKEY_USERS' reads as\n"
+    "'KEY_USERS'), a reference to a variable that no earlier line, --var or --vars\n"
+    "defines, and a reference given to a command that does not expand it\n"
+    "(GetDriveTypeString, GetRegistryInfo, GlobalVariablePrompt). Lines of the suite's\n"
+    "other components are not checked. Command names are looked up in the component,\n"
+    "so run 'palimar register' once first.\n\n"
+    "Options:\n"
+    "  --var NAME=VALUE  a variable the host defines before the run (repeatable)\n"
+    "  --vars FILE       variables from NAME=VALUE lines (';' comments)\n"
+    "  --json            print one JSON document: script, exitCode, findings\n"
+    "  --help            show this text\n\n"
+    "Exit status: 0 no findings; 1 findings; 5 wrong arguments or an unreadable script;\n"
+    "6 the component could not be created.\n";
+
 namespace {
 
 using suite_host::ScriptHost;
@@ -81,16 +108,28 @@ struct ScriptArguments {
   suite_host::VariableDefinitions variables;
 };
 
-std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args, bool allowJson,
+// The options beyond --var and --vars that a script command takes.
+enum class Extras { kNone, kJson, kJsonAndTrace };
+
+std::optional<ScriptArguments> ParseArguments(const std::vector<std::string>& args, Extras extras,
                                               const char* command, const char* synopsis,
                                               std::ostream& err) {
   const std::string who = std::string("palimar script ") + command;
   const Operands script{1, 1, synopsis};
-  const auto line =
-      allowJson ? CommandLine::Parse(
-                      args, {{"--var", true}, {"--vars", true}, {"--json"}, {"--trace"}}, who,
-                      script, err)
-                : CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, script, err);
+  std::optional<CommandLine> line;
+  switch (extras) {
+    case Extras::kNone:
+      line = CommandLine::Parse(args, {{"--var", true}, {"--vars", true}}, who, script, err);
+      break;
+    case Extras::kJson:
+      line = CommandLine::Parse(args, {{"--var", true}, {"--vars", true}, {"--json"}}, who, script,
+                                err);
+      break;
+    case Extras::kJsonAndTrace:
+      line = CommandLine::Parse(
+          args, {{"--var", true}, {"--vars", true}, {"--json"}, {"--trace"}}, who, script, err);
+      break;
+  }
   if (!line) return std::nullopt;
   ScriptArguments parsed;
   // In the order given, so that a later definition of a name wins.
@@ -203,7 +242,8 @@ void PrintAnswers(const ScriptHost& host, const suite_host::ScriptReport& report
 }  // namespace
 
 int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, true, "run", kScriptRunSynopsis, err);
+  const auto parsed =
+      ParseArguments(args, Extras::kJsonAndTrace, "run", kScriptRunSynopsis, err);
   if (!parsed) return kUsage;
   ScriptHost host;
   if (!DefineAll(*parsed, host, err, "run")) return kUsage;
@@ -221,8 +261,44 @@ int RunScriptRun(const std::vector<std::string>& args, std::ostream& out, std::o
   return report.status;
 }
 
+int RunScriptCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const auto parsed = ParseArguments(args, Extras::kJson, "check", kScriptCheckSynopsis, err);
+  if (!parsed) return kUsage;
+  ScriptHost host;
+  if (!DefineAll(*parsed, host, err, "check")) return kUsage;
+  const auto lines = LoadScript(parsed->file, err, "check");
+  if (!lines) return kUsage;
+  auto object = Activate(host, false, err, "check");
+  if (!object) return suite_host::kScriptNoComponent;
+  suite_host::VariableNames defined;
+  for (const auto& [name, value] : parsed->variables) defined.insert(name);
+  const std::vector<suite_host::ScriptFinding> findings =
+      suite_host::CheckScript(*lines, *object, std::move(defined));
+  const int status = findings.empty() ? 0 : 1;
+  if (parsed->json) {
+    JsonDocument document;
+    document["script"] = parsed->file;
+    document["exitCode"] = status;
+    JsonDocument list = JsonDocument::array();
+    for (const auto& finding : findings) {
+      JsonDocument entry;
+      entry["line"] = finding.line;
+      entry["message"] = platform::AnsiToUtf8(finding.message);
+      list.push_back(entry);
+    }
+    document["findings"] = list;
+    PrintJson(document, out);
+  } else {
+    for (const auto& finding : findings) {
+      out << "line " << finding.line << ": " << platform::AnsiToUtf8(finding.message) << "\n";
+    }
+  }
+  return status;
+}
+
 int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, false, "translate", kScriptTranslateSynopsis, err);
+  const auto parsed =
+      ParseArguments(args, Extras::kNone, "translate", kScriptTranslateSynopsis, err);
   if (!parsed) return kUsage;
   ScriptHost host;
   if (!host.Value("NETWORKNAME")) {

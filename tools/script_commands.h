@@ -18,4 +18,9 @@ extern const char kScriptTranslateSummary[];
 extern const char kScriptTranslateHelp[];
 int RunScriptTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+extern const char kScriptCheckSynopsis[];
+extern const char kScriptCheckSummary[];
+extern const char kScriptCheckHelp[];
+int RunScriptCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace palimar_tool

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class ScriptCommandsTest : public ::testing::Test {
                                      Example("machine/workstation/host.vars")};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args);
+  }
+  test::ToolRun RunScriptFile(const std::string& script) {
+    return Run({"script", "run", script, "--vars", Example("machine/workstation/host.vars")});
   }
   std::string WriteScript(const std::string& name, const std::string& content) {
     const std::string path = scratch_.path() + "/" + name;
@@ -314,6 +318,163 @@ TEST_F(ScriptCommandsTest, DisplayTestXServerEndsDuringTheQuestion) {
             "palimar: a question was not shown: the X display went away\n"
             "line 2: QueryUser failed with error -1: the distribution question could not be "
             "shown\n");
+}
+
+// Each faulty script with what the checker says of it, line by line.
+TEST_F(ScriptCommandsTest, CheckFindsWhatWouldFailOrSurprise) {
+  SetUpMachine("workstation");
+  const std::string head = "OLE_OA1, BatchEditor, ";
+  struct Case {
+    std::string script;
+    std::string findings;
+  } cases[] = {
+      {head + "PromptUser, 1.00.00, , -ANS, Continue?, yes/no\n",
+       "line 1: 'yes/no' is not 'Yes/No': PromptUser compares it exactly, case and blanks as "
+       "written\n"},
+      {head + "GetRegistryInfo, 1.00.00, , -V,HKEY_USERS, x, Exists\n",
+       "line 1: GetRegistryInfo reads its parameter 2 from two characters after the comma: "
+       "',HKEY_USERS' reads as 'KEY_USERS'; write ', HKEY_USERS'\n"},
+      {head + "GetRegistryInfo, 1.00.00, , -V, HKEY_USER\\Software, x, Value\n",
+       "line 1: 'HKEY_USER' is none of the words GetRegistryInfo knows there (HKEY_CLASSES_ROOT, "
+       "HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA)\n"},
+      {head + "MinimumDiskSpace, 1.00.00, , -C,1000\n" + head + "QueryUser, 1.00.00, , -Go?, allow\n",
+       "line 1: MinimumDiskSpace reads its parameter 2 from two characters after the comma: "
+       "',1000' reads as '000'; write ', 1000'\n"
+       "line 2: 'allow' is not 'Allow': QueryUser compares it exactly, case and blanks as "
+       "written\n"},
+      // A variable is known from the line that stores it on, and by name
+      // without regard to case.
+      {head + "IsDiskSpace, 1.00.00, , -OK, %[TARGET], 100\n" + head +
+           "GetFileInfo, 1.00.00, , -V, %[DIR]\\A.INI, Exists\n" + head +
+           "FindDirectory, 1.00.00, , -DIR, A.INI\n" + head +
+           "GetFileInfo, 1.00.00, , -W, %[dir]\\A.INI, %[?Text,Which, if any???K]\n" + head +
+           "GetFileInfo, 1.00.00, , -X, %[K]\\A.INI, Exists\n",
+       "line 2: %[DIR] refers to a variable that no earlier line, --var or --vars defines\n"},
+      {head + "GetDriveTypeString, 1.00.00, , -T, %[TARGET]\n" + head +
+           "GetRegistryInfo, 1.00.00, , -V, HKEY_USERS\\%[TARGET], x, Exists\n" + head +
+           "DiscoveryVariable, 1.00.00, , -GetRegistryInfo, V, HKEY_USERS\\%[TARGET], x, Exists\n",
+       "line 1: GetDriveTypeString does not expand references: %[TARGET] reaches it as written\n"
+       "line 2: GetRegistryInfo does not expand references: %[TARGET] reaches it as written\n"},
+      {head + "GetFileInfo, 1.00.00, , -V, C:\\A.TXT\n" + head +
+           "GetFileInfo, 1.00.00, , -V, C:\\A.TXT, Contains, hello, true/false\n" + head +
+           "GetFileInfo, 1.00.00, , -V, C:\\A.TXT, INI_Value, true/false, key\n",
+       "line 1: GetFileInfo needs at least 3 parameters separated by commas; it fails with error "
+       "-111 (BATCH_E_SYNTAX)\n"
+       "line 2: 'true/false' is not 'True/False': GetFileInfo compares it exactly, case and "
+       "blanks as written\n"},
+      {head + "DiscoveryVariable, 1.00.00, , -findDirectory, W, WIN.COM\n" + head +
+           "DiscoveryVariable, 1.00.00, , -GetDriveType, T,C:\n" + head +
+           "DiscoveryVariable, 1.00.00, , -PromptUser, A, Go?, OK/cancel\n",
+       "line 1: 'findDirectory' is not 'FindDirectory': DiscoveryVariable compares it exactly, "
+       "case and blanks as written\n"
+       "line 3: 'OK/cancel' is not 'OK/Cancel': PromptUser compares it exactly, case and blanks "
+       "as written\n"},
+      {head + "FlyAway, 1.00.00, , -x\n" + head + "IsDiskSpace, 2.00.00, , -x\n" + head +
+           "IsDiskSpace, 1.00.00, 3, -OK, C:, 100\nOLE_OA1, BatchEditor\n" +
+           "OLE_OA1, FileService, CopyFile, 1.00.00, , -%[ANYTHING], x\n" + head +
+           "GlobalVariablePrompt, 1.00.00, , -Who are you\n",
+       "line 1: BatchEditor has no command 'FlyAway'\n"
+       "line 2: command version '2.00.00' is not one the component accepts\n"
+       "line 3: the length field says 3, the parameters have 11 characters\n"
+       "line 4: no \"-\" parameter field\n"
+       "line 6: GlobalVariablePrompt 'Who are you' names no variable (NAME or NAME, PROMPT): the "
+       "host asks nothing\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string script = WriteScript("faulty.pks", c.script);
+    const test::ToolRun run = Run({"script", "check", script, "--var", "TARGET=C:"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, c.findings);
+  }
+
+  const std::string script = WriteScript(
+      "one.pks", head + "PromptUser, 1.00.00, , -ANS, Continue?, yes/no\n" + head +
+                     "PromptUser, 1.00.00, , -ANS, Continue?, Yes/No\n");
+  const test::ToolRun json = Run({"script", "check", script, "--json"});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.out, "{\"script\":\"" + script +
+                          "\",\"exitCode\":1,\"findings\":[{\"line\":1,\"message\":\"'yes/no' is "
+                          "not 'Yes/No': PromptUser compares it exactly, case and blanks as "
+                          "written\"}]}\n");
+  EXPECT_EQ(Run({"script", "check", scratch_.path() + "/missing.pks"}).exitCode, 5);
+}
+
+// Every script of the examples, with the variables its host knows.
+TEST_F(ScriptCommandsTest, CheckFindsNothingInTheExamples) {
+  SetUpMachine("workstation");
+  size_t checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Example("scripts"))) {
+    if (entry.path().extension() == ".answers") continue;
+    SCOPED_TRACE(entry.path().string());
+    const test::ToolRun run =
+        Run({"script", "check", entry.path().string(), "--vars",
+             Example("machine/console/host.vars"), "--vars", Example("machine/workstation/host.vars")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    ++checked;
+  }
+  EXPECT_GE(checked, 6u);
+}
+
+// Every example of the script writers' reference runs as it says: each
+// "```pks" block is a script, its comments "; stores NAME=VALUE", "; exit N",
+// "; says TEXT" and "; answer LINE" the answers, status, stderr and answers
+// file. A command line of the component outside such a block would not be
+// run, so there is none.
+TEST_F(ScriptCommandsTest, ReferenceExamplesRunAsDocumented) {
+  SetUpMachine("workstation");
+  std::ifstream doc(std::string(PALIMAR_SOURCE_DIR) + "/docs/package-scripts.md");
+  ASSERT_TRUE(doc) << "docs/package-scripts.md";
+  struct Example {
+    size_t line = 0;
+    std::string script, answers, stores, says;
+    int exitCode = 0;
+  };
+  std::vector<Example> examples;
+  bool inBlock = false;
+  std::string text;
+  for (size_t number = 1; std::getline(doc, text); ++number) {
+    if (!inBlock && text == "```pks") {
+      inBlock = true;
+      examples.emplace_back();
+      examples.back().line = number;
+      continue;
+    }
+    if (!inBlock) {
+      EXPECT_EQ(text.find("OLE_OA1, BatchEditor"), std::string::npos)
+          << "line " << number << " is an example outside a pks block";
+      continue;
+    }
+    if (text == "```") {
+      inBlock = false;
+      continue;
+    }
+    Example& example = examples.back();
+    example.script += text + "\n";
+    auto after = [&](const std::string& prefix) -> std::optional<std::string> {
+      if (text.rfind(prefix, 0) != 0) return std::nullopt;
+      return text.substr(prefix.size());
+    };
+    if (auto stores = after("; stores ")) example.stores += *stores + "\n";
+    if (auto answer = after("; answer ")) example.answers += *answer + "\n";
+    if (auto says = after("; says ")) example.says += *says + "\n";
+    if (auto status = after("; exit ")) example.exitCode = std::stoi(*status);
+  }
+  EXPECT_FALSE(inBlock) << "an unclosed pks block";
+  EXPECT_GE(examples.size(), 20u);
+  for (const Example& example : examples) {
+    SCOPED_TRACE("docs/package-scripts.md:" + std::to_string(example.line));
+    const std::string script = WriteScript("example.pks", example.script);
+    setenv("PALIMAR_UI_ANSWERS", WriteScript("example.answers", example.answers).c_str(), 1);
+    const test::ToolRun run = RunScriptFile(script);
+    EXPECT_EQ(run.exitCode, example.exitCode) << run.err;
+    EXPECT_EQ(run.out, example.stores);
+    std::istringstream says(example.says);
+    for (std::string said; std::getline(says, said);) {
+      EXPECT_NE(run.err.find(said), std::string::npos) << said << "\nnot in\n" << run.err;
+    }
+  }
 }
 
 TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {

@@ -50,6 +50,10 @@ class RecordPositionKeeper {
 // Slots read by a probe's first block.
 constexpr uint64_t kFirstProbeSlots = 8;
 
+// Bucket hashes an index built in memory remembers having seen, by their
+// remainder: enough that few new keys of a full index share one.
+constexpr size_t kSeenHashBits = size_t{1} << 20;
+
 std::string ErrorText(const FileException& e) {
   return std::string("file error") + CauseSuffix(e.cause() == 0 ? platform::kCauseGeneric : e.cause());
 }
@@ -133,6 +137,9 @@ void CNodeIndex::CloseFile() {
   }
   m_memorySlots = {};
   m_memoryHashes = {};
+  m_memoryNextFree = {};
+  m_memorySeen = {};
+  m_nMemoryUsed = 0;
   m_bOpen = false;
 }
 
@@ -167,6 +174,9 @@ bool CNodeIndex::Create(const std::string& path, bool slotsInMemory) {
   m_bSlotsInMemory = slotsInMemory;
   m_memorySlots.clear();
   m_memoryHashes.clear();
+  m_memoryNextFree.clear();
+  m_memorySeen.clear();
+  m_nMemoryUsed = 0;
   m_bOpen = true;
   m_bWritable = true;
   return true;
@@ -288,20 +298,24 @@ bool CNodeIndex::ReadSlots(uint32_t first, uint32_t count, std::vector<IndexSlot
   return true;
 }
 
-bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& record) {
+const NodeRecord* CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key,
+                                          NodeRecord& scratch) {
   platform::File* file = m_pRecordFile ? m_pRecordFile->GetFile() : nullptr;
   // A slot may point anywhere; only whole records of the record area are
   // read, and anything else is a slot that does not match.
-  if (!file || !m_pRecordFile->IsRecordPosition(recordPos)) return false;
+  if (!file || !m_pRecordFile->IsRecordPosition(recordPos)) return nullptr;
   if (const NodeRecord* mapped = m_pRecordFile->MappedRecord(recordPos)) {
-    if (!RecordKeyEquals(*mapped, key)) return false;
-    std::memcpy(&record, mapped, sizeof record);
-    return true;
+    // The lines a NodeInfo takes besides the key's, asked for at once
+    // rather than one miss after another.
+    const char* bytes = reinterpret_cast<const char*>(mapped);
+    __builtin_prefetch(bytes + offsetof(NodeRecord, dwNodeFlags));
+    __builtin_prefetch(bytes + offsetof(NodeRecord, szServer) + sizeof mapped->szServer);
+    return RecordKeyEquals(*mapped, key) ? mapped : nullptr;
   }
   size_t got = 0;
   try {
     file->Seek(recordPos, SeekFrom::kBegin);
-    got = file->Read(&record, sizeof record);
+    got = file->Read(&scratch, sizeof scratch);
   } catch (const FileException& e) {
     if (m_keyReadStatus == NodeReadStatus::kRecord) {
       m_keyReadStatus = NodeReadStatus::kFileError;
@@ -309,11 +323,11 @@ bool CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord
     }
     throw;
   }
-  if (got != sizeof record) {
+  if (got != sizeof scratch) {
     if (m_keyReadStatus == NodeReadStatus::kRecord) m_keyReadStatus = NodeReadStatus::kShortRead;
-    return false;
+    return nullptr;
   }
-  return RecordKeyEquals(record, key);
+  return RecordKeyEquals(scratch, key) ? &scratch : nullptr;
 }
 
 bool CNodeIndex::RecordKeyEquals(const NodeRecord& record, std::string_view key) const {
@@ -370,6 +384,26 @@ int64_t CNodeIndex::Probe(uint32_t start, uint64_t slotCount, Visit&& visit) {
   return -1;
 }
 
+int64_t CNodeIndex::FirstFreeMemorySlot(uint32_t start) {
+  if (m_nMemoryUsed >= m_memoryNextFree.size()) return -1;
+  // Each taken slot points at the one after it (the last at the first):
+  // following the pointers from `start` reaches the first free slot in the
+  // probe's order, and the path is pointed at it for the next time.
+  uint32_t free = start;
+  while (m_memoryNextFree[free] != free) free = m_memoryNextFree[free];
+  for (uint32_t slot = start; m_memoryNextFree[slot] != free;) {
+    const uint32_t next = m_memoryNextFree[slot];
+    m_memoryNextFree[slot] = free;
+    slot = next;
+  }
+  return free;
+}
+
+void CNodeIndex::TakeMemorySlot(uint32_t slot) {
+  m_memoryNextFree[slot] = static_cast<uint32_t>((slot + 1) % m_memoryNextFree.size());
+  ++m_nMemoryUsed;
+}
+
 bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
   m_strError.clear();
   if (!IsWritable()) {
@@ -394,6 +428,11 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
       // and a key that wrapped used the last bucket too.
       m_memorySlots.resize(m_dwBuckets);  // IndexSlot{}: unused
       m_memoryHashes.resize(m_memorySlots.size());
+      m_memoryNextFree.resize(m_memorySlots.size());
+      for (size_t i = 0; i < m_memoryNextFree.size(); ++i)
+        m_memoryNextFree[i] = static_cast<uint32_t>(i);
+      m_memorySeen.assign(kSeenHashBits, false);
+      m_nMemoryUsed = 0;
       slotCount = m_nSlotCount = m_memorySlots.size();
     } else if (slotCount < uint64_t{start} + 1) {
       // Grow lazily: zero slots up to and including the start bucket.
@@ -409,7 +448,19 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
       m_nSlotCount = slotCount;
     }
     NodeRecord record;
-    const int64_t taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
+    int64_t taken = -1;
+    bool probe = true;
+    if (m_bSlotsInMemory) {
+      // No key of this bucket hash in the index means no equal key: the
+      // probe would pass over every slot up to the first free one, which a
+      // full index makes hundreds of slots a key. Only a key whose hash may
+      // have been seen is probed.
+      const size_t seen = hash.bucketHash % kSeenHashBits;
+      probe = m_memorySeen[seen];
+      m_memorySeen[seen] = true;
+      if (!probe) taken = FirstFreeMemorySlot(start);
+    }
+    if (probe) taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
       if (slot.dwRecordPos == kSlotUnused || slot.dwRecordPos == kSlotRemoved)
         return ProbeStep::kTake;
       if (slot.dwCheck != hash.check) return ProbeStep::kNext;
@@ -418,7 +469,7 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
       if (m_bSlotsInMemory && m_memoryHashes[static_cast<size_t>(number)] != hash.bucketHash)
         return ProbeStep::kNext;
       keeper.Note();
-      if (KeyMatches(slot.dwRecordPos, key, record)) return ProbeStep::kTake;
+      if (KeyMatches(slot.dwRecordPos, key, record) != nullptr) return ProbeStep::kTake;
       return ProbeStep::kNext;
     });
     if (taken < 0) {
@@ -427,6 +478,8 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
     }
     const IndexSlot slot{recordPos, hash.check};
     if (m_bSlotsInMemory) {
+      if (m_memorySlots[static_cast<size_t>(taken)].dwRecordPos == kSlotUnused)
+        TakeMemorySlot(static_cast<uint32_t>(taken));
       m_memorySlots[static_cast<size_t>(taken)] = slot;
       m_memoryHashes[static_cast<size_t>(taken)] = hash.bucketHash;
     } else {
@@ -443,16 +496,25 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
 }
 
 bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* record) {
+  NodeRecord scratch;
+  const NodeRecord* found = Find(key, recordPos, scratch);
+  if (found && record) std::memcpy(record, found, sizeof *record);
+  return found != nullptr;
+}
+
+const NodeRecord* CNodeIndex::Find(std::string_view key, uint32_t& recordPos,
+                                   NodeRecord& scratch) {
   m_strError.clear();
   m_keyReadStatus = NodeReadStatus::kRecord;
   m_nKeyReadCause = 0;
   if (!IsOpen()) {
     m_strError = "index not open";
-    return false;
+    return nullptr;
   }
   recordPos = 0;
   const NodeKeyHash hash = HashIndexKey(key);
   const uint32_t start = StartBucket(hash, m_dwBuckets);
+  const NodeRecord* foundRecord = nullptr;
   try {
     RecordPositionKeeper keeper(m_pRecordFile);
     uint64_t slotCount = m_nSlotCount;
@@ -467,20 +529,23 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* r
       return changed;
     };
     if (slotCount < uint64_t{start} + 1) measure();
-    NodeRecord checked;
     for (;;) {
-      if (slotCount < uint64_t{start} + 1) return false;
+      if (slotCount < uint64_t{start} + 1) return nullptr;
       uint32_t found = 0;
+      foundRecord = nullptr;
       bool stoppedInFirstPass = false;
       Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
         if (slot.dwRecordPos == kSlotRemoved) return ProbeStep::kNext;
-        bool match = false;
+        const NodeRecord* match = nullptr;
         if (slot.dwRecordPos != kSlotUnused && slot.dwCheck == hash.check) {
           keeper.Note();
-          match = KeyMatches(slot.dwRecordPos, key, checked);
+          match = KeyMatches(slot.dwRecordPos, key, scratch);
         }
         if (slot.dwRecordPos != kSlotUnused && !match) return ProbeStep::kNext;
-        if (match) found = slot.dwRecordPos;
+        if (match) {
+          found = slot.dwRecordPos;
+          foundRecord = match;
+        }
         stoppedInFirstPass = number >= start;
         return ProbeStep::kStop;
       });
@@ -491,13 +556,12 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* r
       m_keyReadStatus = NodeReadStatus::kRecord;
       m_nKeyReadCause = 0;
     }
-    if (recordPos != 0 && record) std::memcpy(record, &checked, sizeof checked);
   } catch (const FileException& e) {
     m_strError = ErrorText(e);
     recordPos = 0;
-    return false;
+    return nullptr;
   }
-  return recordPos != 0;
+  return recordPos != 0 ? foundRecord : nullptr;
 }
 
 }  // namespace drbatch

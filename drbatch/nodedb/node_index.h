@@ -103,6 +103,10 @@ class CNodeIndex {
   // found key's record is copied there as its key check read it, so the
   // caller need not read it again.
   bool Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* record = nullptr);
+  // Lookup without the copy: the found key's record as its key check saw
+  // it, where it lies in the database's view, or read into `scratch`; null
+  // when the key is not found (then as Lookup).
+  const NodeRecord* Find(std::string_view key, uint32_t& recordPos, NodeRecord& scratch);
   // How the record reads of the last lookup's key checks went: kRecord when
   // none failed, otherwise the first failure, kShortRead or kFileError
   // (with GetKeyReadCause the file exception's cause).
@@ -131,8 +135,14 @@ class CNodeIndex {
   int64_t Probe(uint32_t start, uint64_t slotCount, Visit&& visit);
   // Whether the key text `record` holds equals `key`, case-insensitively.
   bool RecordKeyEquals(const NodeRecord& record, std::string_view key) const;
-  bool KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& record);
+  // The record at `recordPos` (in the view, or read into `scratch`) when
+  // its key equals `key`, else null.
+  const NodeRecord* KeyMatches(uint32_t recordPos, std::string_view key, NodeRecord& scratch);
   uint64_t SlotCountOrThrow() const;
+  // The first free slot from `start` on, wrapping around, of an index kept
+  // in memory; -1 when none is free. TakeMemorySlot marks one taken.
+  int64_t FirstFreeMemorySlot(uint32_t start);
+  void TakeMemorySlot(uint32_t slot);
   // Maps the file anew for a reader (keeping the old view when that fails),
   // so that probes read the slots in memory; without a view they read.
   void MapSlots();
@@ -157,6 +167,12 @@ class CNodeIndex {
   // alone often agrees for different keys, and telling them apart by the
   // record means reading it.
   std::vector<uint32_t> m_memoryHashes;
+  // For each of those slots, itself when free, else a slot at or before the
+  // first free one after it in probe order; slots are never freed again.
+  std::vector<uint32_t> m_memoryNextFree;
+  size_t m_nMemoryUsed = 0;
+  // Bucket hashes (by remainder) of the keys entered so far.
+  std::vector<bool> m_memorySeen;
   // A reader's view of the file and the whole slots it holds; slots past
   // them (the file has grown since) are read.
   std::unique_ptr<platform::FileView> m_pView;

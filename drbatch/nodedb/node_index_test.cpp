@@ -251,6 +251,54 @@ TEST_F(NodeIndexTest, SlotsKeptInMemoryKeepEveryKeyReachable) {
   EXPECT_EQ(GetU32(left, 8), 0u) << "no entries";
 }
 
+TEST_F(NodeIndexTest, IndexFilledInMemoryHoldsTheSlotsOfALinearProbe) {
+  // Filled to the last bucket, with keys entered again in other case: every
+  // key lands where a probe from its start bucket, wrapping at the end,
+  // finds the first free slot or its equal key; one key more finds none.
+  constexpr uint32_t kBuckets = 64;
+  std::vector<NodeRecord> records;
+  std::vector<std::string> keys;
+  for (uint32_t i = 0; i < kBuckets + 1; ++i) {
+    keys.push_back("K" + std::to_string(i * 7));
+    records.push_back(MakeRecord("N" + keys.back(), keys.back()));
+  }
+  WriteDb(records);
+  struct Entry {
+    std::string key;
+    uint32_t pos;
+  };
+  std::vector<Entry> order;
+  for (uint32_t i = 0; i < kBuckets; ++i) {
+    order.push_back({keys[i], Pos(i)});
+    if (i % 9 == 4) order.push_back({"k" + keys[i / 2].substr(1), Pos(i / 2)});
+  }
+  std::vector<uint32_t> expected(kBuckets, kSlotUnused);
+  std::vector<std::string> held(kBuckets);
+  for (const Entry& entry : order) {
+    uint32_t slot = StartBucket(HashIndexKey(entry.key), kBuckets);
+    while (expected[slot] != kSlotUnused && !platform::EqualsNoCase1252(held[slot], entry.key))
+      slot = (slot + 1) % kBuckets;
+    expected[slot] = entry.pos;
+    held[slot] = entry.key;
+  }
+  const std::string path = ServerDir() + kNameIndexFileName;
+  auto index = NewIndex(kBuckets);
+  ASSERT_TRUE(index->Create(path, true));
+  for (const Entry& entry : order) {
+    ASSERT_TRUE(index->Insert(entry.key, entry.pos)) << entry.key << ": " << index->GetError();
+  }
+  EXPECT_FALSE(index->Insert(keys[kBuckets], Pos(kBuckets)));
+  EXPECT_EQ(index->GetError(), "no free slot");
+  ASSERT_TRUE(index->Finish()) << index->GetError();
+  auto reader = NewIndex(kBuckets);
+  ASSERT_TRUE(reader->Open(path, false));
+  std::vector<IndexSlot> slots;
+  ASSERT_TRUE(reader->ReadSlots(0, kBuckets, slots));
+  ASSERT_EQ(slots.size(), kBuckets);
+  for (uint32_t i = 0; i < kBuckets; ++i) EXPECT_EQ(slots[i].dwRecordPos, expected[i]) << i;
+  for (const Entry& entry : order) EXPECT_EQ(LookupPos(*reader, entry.key), entry.pos) << entry.key;
+}
+
 TEST_F(NodeIndexTest, LongChainsAcrossReadBlocksAndTheWrap) {
   // A probe reads its slots in blocks of growing size: chains that cross
   // several block boundaries, one of them after the wrap, place and find

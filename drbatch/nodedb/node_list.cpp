@@ -14,6 +14,14 @@
 namespace drbatch {
 namespace {
 
+// The text of a record's field into the same field of a NodeInfo that is
+// all zero, cut to leave its terminator. Only the text is written: zeroing
+// each field's rest again cost a lookup more than the copy.
+template <size_t N>
+void CopyIntoZeroedField(char (&to)[N], const char (&from)[N]) {
+  std::memcpy(to, from, strnlen(from, N - 1));
+}
+
 constexpr char kCommonSettingsFile[] = "PLCOMMON.INI";
 constexpr char kCommonSection[] = "Palimar";
 constexpr char kProductDirKey[] = "ProductDir";
@@ -247,15 +255,15 @@ void CNodeList::PostProcess(NodeRecord& record) {
   RelocatePath(record.szNodeDir);
 }
 
-bool CNodeList::LookupRecord(NodeRecord& record, const std::string& networkName) {
-  if (!m_bOpen || !m_pFile) return false;
+const NodeRecord* CNodeList::FindRecord(NodeRecord& scratch, const std::string& networkName) {
+  m_strError.clear();
+  if (!m_bOpen || !m_pFile || !m_pNetIndex) return nullptr;
   // The index reads the record to check its key and hands it over: that
   // read is the lookup's record read, and its failure is reported as one.
-  const uint32_t position =
-      LookupIndex(m_pNetIndex, kKeyOffsetNetworkName, kNetIndexFileName, networkName, &record);
-  if (position == 0) {
-    const NodeReadStatus status =
-        m_pNetIndex ? m_pNetIndex->GetKeyReadStatus() : NodeReadStatus::kRecord;
+  uint32_t position = 0;
+  const NodeRecord* record = m_pNetIndex->Find(networkName, position, scratch);
+  if (!record) {
+    const NodeReadStatus status = m_pNetIndex->GetKeyReadStatus();
     if (status == NodeReadStatus::kFileError) {
       m_strError = m_strReadError + CauseSuffix(m_pNetIndex->GetKeyReadCause());
       LogLine(kLogPointLookupError, m_strError);
@@ -263,9 +271,17 @@ bool CNodeList::LookupRecord(NodeRecord& record, const std::string& networkName)
       m_strError = m_strReadError;
       LogLine(kLogPointLookupShort, m_strError);
     }
-    return false;
+    return nullptr;
   }
   m_strError = m_strReadError;
+  return record;
+}
+
+bool CNodeList::LookupRecord(NodeRecord& record, const std::string& networkName) {
+  NodeRecord scratch;
+  const NodeRecord* found = FindRecord(scratch, networkName);
+  if (!found) return false;
+  std::memcpy(&record, found, sizeof record);
   return true;
 }
 
@@ -316,10 +332,13 @@ bool CNodeList::ReadNextRecord(NodeRecord& record, NodeCursor& cursor) {
 
 bool CNodeList::FindByNetworkName(NodeInfo& info, const std::string& networkName) {
   m_strError.clear();
-  NodeRecord record;  // filled whole when found
-  if (!LookupRecord(record, networkName)) return false;
-  RelocateUnseen(record);
-  RecordToInfo(record, info);
+  // NodeInfo takes a few fields where the record lies (in the database's
+  // view) instead of from a copy of all of it.
+  NodeRecord scratch;
+  const NodeRecord* record = FindRecord(scratch, networkName);
+  if (!record) return false;
+  RelocateUnseen(*record);
+  RecordToInfo(*record, info);
   return true;
 }
 
@@ -428,13 +447,13 @@ void CNodeList::RelocatePath(char* nodeDir) {
 
 void CNodeList::RecordToInfo(const NodeRecord& record, NodeInfo& info) {
   std::memset(&info, 0, sizeof info);
-  SetFieldText(info.szNodeName, FieldText(record.szNodeName));
-  SetFieldText(info.szNetworkName, FieldText(record.szNetworkName));
-  SetFieldText(info.szServer, FieldText(record.szServer));
+  CopyIntoZeroedField(info.szNodeName, record.szNodeName);
+  CopyIntoZeroedField(info.szNetworkName, record.szNetworkName);
+  CopyIntoZeroedField(info.szServer, record.szServer);
   // A server record keeps its logon account where an agent keeps its
   // install directory: that area never leaves the list.
   if ((record.dwNodeFlags & kNodeServer) == 0)
-    SetFieldText(info.szInstallDir, FieldText(record.szInstallDir));
+    CopyIntoZeroedField(info.szInstallDir, record.szInstallDir);
 
   const uint32_t flags = record.dwNodeFlags;
   uint16_t type = 0;

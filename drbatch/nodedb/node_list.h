@@ -121,6 +121,9 @@ class CNodeList {
   void PostProcess(NodeRecord& record);
   // The lookup of ReadRecordByNetworkName without rewriting the record.
   bool LookupRecord(NodeRecord& record, const std::string& networkName);
+  // The same lookup without the copy: the record where the index's key
+  // check saw it (the database's view, or `scratch`), null when not found.
+  const NodeRecord* FindRecord(NodeRecord& scratch, const std::string& networkName);
   // The next agent of a scan as NodeInfo, taken from the read-ahead.
   bool NextAgentInfo(NodeInfo& info, NodeCursor& cursor, bool first);
   // What PostProcess does to a record besides rewriting it, for a record
