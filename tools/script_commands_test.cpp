@@ -315,7 +315,8 @@ TEST_F(ScriptCommandsTest, DisplayTestXServerEndsDuringTheQuestion) {
   EXPECT_EQ(WEXITSTATUS(status), 4) << ReadFile(err);
   EXPECT_EQ(ReadFile(out), "OK=True\n");
   EXPECT_EQ(ReadFile(err),
-            "palimar: a question was not shown: the X display went away\n"
+            "palimar: the distribution question \"Install now?\" was not shown: the X display "
+            "went away\n"
             "line 2: QueryUser failed with error -1: the distribution question could not be "
             "shown\n");
 }
@@ -485,9 +486,9 @@ TEST_F(ScriptCommandsTest, TranslateAdministratorExample) {
   EXPECT_EQ(run.out, ReadFile(Example("scripts/admin.translated")));
   // Nobody is there to answer the administrator's question, and it says so.
   EXPECT_EQ(run.err,
-            "palimar: a question was not shown: there is no user interface: DISPLAY is not set, "
-            "standard input and output are not both a terminal, and PALIMAR_UI_ANSWERS names no "
-            "answers file\n"
+            "palimar: the input question \"Install the editor where?\" was not shown: there is no "
+            "user interface: DISPLAY is not set, standard input and output are not both a "
+            "terminal, and PALIMAR_UI_ANSWERS names no answers file\n"
             "announced INSTDIR\nannounced SETUPINI\nannounced ROOM\n"
             "announced %[SOURCE]\\EDITOR.EXE\nannounced EDITDIR\nannounced EDITVER\n");
 }

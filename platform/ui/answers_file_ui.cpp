@@ -105,7 +105,7 @@ class AnswersFileInterface final : public UserInterface {
 
   int RunDistributionDialog(DistributionDialog& dialog) override {
     std::string answer;
-    if (!Next("a distribution question", answer)) return kDialogNotShown;
+    if (!Next(DescribeQuestion(dialog), answer)) return kDialogNotShown;
     std::optional<int> result;
     if (answer == "timeout") {
       // The countdown runs out at once: no answer file waits a minute.
@@ -133,7 +133,7 @@ class AnswersFileInterface final : public UserInterface {
 
   std::string RunInputDialog(InputDialog& dialog) override {
     std::string answer;
-    if (!Next("an input question", answer)) return {};
+    if (!Next(DescribeQuestion(dialog), answer)) return {};
     if (answer != "input" && answer.rfind("input ", 0) != 0) {
       NotFitting(answer, "an input question");
       return {};
@@ -162,7 +162,7 @@ class AnswersFileInterface final : public UserInterface {
       return MessageAnswer::kOk;
     }
     std::string answer;
-    if (!Next("a message box", answer)) return NegativeAnswer(buttons);
+    if (!Next(DescribeQuestion(buttons, text), answer)) return NegativeAnswer(buttons);
     if (buttons == MessageButtons::kYesNo) {
       if (answer == "yes") return MessageAnswer::kYes;
       if (answer == "no") return MessageAnswer::kNo;
@@ -187,10 +187,10 @@ class AnswersFileInterface final : public UserInterface {
       answers_.emplace_back(line);
     }
   }
-  bool Next(const char* question, std::string& answer) {
+  bool Next(const std::string& question, std::string& answer) {
     if (shared_) taken_ = std::max(taken_, SharedTaken(file_));
     if (taken_ >= answers_.size()) {
-      Complain(std::string("no answer left for ") + question);
+      Complain("no answer left for " + question);
       return false;
     }
     answer = answers_[taken_++];

@@ -386,7 +386,7 @@ class GraphicalInterface final : public UserInterface {
   const char* Name() const override { return "graphical"; }
 
   int RunDistributionDialog(DistributionDialog& dialog) override {
-    if (Lost()) return kDialogNotShown;
+    if (Lost(DescribeQuestion(dialog))) return kDialogNotShown;
     DistributionWindow window(dialog);
     CentreOnScreen(window);
     window.show();
@@ -395,7 +395,7 @@ class GraphicalInterface final : public UserInterface {
     const bool counting = !dialog.Countdown().empty();
     int64_t nextTick = clock.NowMilliseconds() + kTickMilliseconds;
     while (!window.result) {
-      if (Lost()) break;
+      if (Lost(DescribeQuestion(dialog))) break;
       const int64_t now = clock.NowMilliseconds();
       if (counting && now >= nextTick) {
         nextTick += kTickMilliseconds;
@@ -416,12 +416,12 @@ class GraphicalInterface final : public UserInterface {
   }
 
   std::string RunInputDialog(InputDialog& dialog) override {
-    if (Lost()) return {};
+    if (Lost(DescribeQuestion(dialog))) return {};
     InputWindow window(dialog);
     window.show();
     KeepAbove(window);
     window.Focus();
-    while (!window.closed && window.shown() && !Lost()) Fl::wait(1.0);
+    while (!window.closed && window.shown() && !Lost(DescribeQuestion(dialog))) Fl::wait(1.0);
     // What was typed before the display went away is no answer: nobody
     // closed the dialog.
     std::string value = g_displayLost ? std::string() : window.Value();
@@ -432,19 +432,19 @@ class GraphicalInterface final : public UserInterface {
 
   MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                MessageButtons buttons, MessageIcon icon) override {
-    if (Lost()) return NegativeAnswer(buttons);
+    if (Lost(DescribeQuestion(buttons, text))) return NegativeAnswer(buttons);
     MessageWindow window(text, caption, buttons, icon);
     MessageAnswer answer = window.Run();
     Fl::flush();
-    if (Lost()) return NegativeAnswer(buttons);
+    if (Lost(DescribeQuestion(buttons, text))) return NegativeAnswer(buttons);
     return answer;
   }
 
  private:
-  // True, said on stderr, once the display has gone.
-  static bool Lost() {
+  // True, said on stderr naming `question`, once the display has gone.
+  static bool Lost(const std::string& question) {
     if (!g_displayLost) return false;
-    ReportNotShown(kDisplayLost);
+    ReportNotShown(question, kDisplayLost);
     return true;
   }
 };

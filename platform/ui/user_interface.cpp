@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/text.h"
 #include <string_view>
 
 namespace platform::ui {
@@ -27,17 +29,17 @@ std::string& NoInterfaceReason() {
 class NoInterface final : public UserInterface {
  public:
   const char* Name() const override { return "none"; }
-  int RunDistributionDialog(DistributionDialog&) override {
-    ReportNotShown(NoInterfaceReason());
+  int RunDistributionDialog(DistributionDialog& dialog) override {
+    ReportNotShown(DescribeQuestion(dialog), NoInterfaceReason());
     return kDialogNotShown;
   }
-  std::string RunInputDialog(InputDialog&) override {
-    ReportNotShown(NoInterfaceReason());
+  std::string RunInputDialog(InputDialog& dialog) override {
+    ReportNotShown(DescribeQuestion(dialog), NoInterfaceReason());
     return {};
   }
-  MessageAnswer ShowMessageBox(const std::string&, const std::string&, MessageButtons buttons,
-                               MessageIcon) override {
-    ReportNotShown(NoInterfaceReason());
+  MessageAnswer ShowMessageBox(const std::string& text, const std::string&,
+                               MessageButtons buttons, MessageIcon) override {
+    ReportNotShown(DescribeQuestion(buttons, text), NoInterfaceReason());
     return NegativeAnswer(buttons);
   }
 };
@@ -95,6 +97,38 @@ MessageAnswer NegativeAnswer(MessageButtons buttons) {
 
 void ReportNotShown(const std::string& why) {
   std::fprintf(stderr, "palimar: a question was not shown: %s\n", why.c_str());
+}
+
+void ReportNotShown(const std::string& question, const std::string& why) {
+  std::fprintf(stderr, "palimar: %s was not shown: %s\n", question.c_str(), why.c_str());
+}
+
+std::string DescribeQuestion(std::string_view kind, std::string_view text) {
+  // Enough of the text to know the question again on one line.
+  constexpr size_t kShown = 60;
+  std::string shown = AnsiToUtf8(text.substr(0, kShown));
+  for (char& c : shown) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  if (text.size() > kShown) shown += "...";
+  return "the " + std::string(kind) + " \"" + shown + "\"";
+}
+
+std::string DescribeQuestion(DistributionDialog& dialog) {
+  return DescribeQuestion("distribution question", dialog.Message());
+}
+
+std::string DescribeQuestion(InputDialog& dialog) {
+  return DescribeQuestion("input question", dialog.Prompt());
+}
+
+std::string DescribeQuestion(MessageButtons buttons, std::string_view text) {
+  switch (buttons) {
+    case MessageButtons::kYesNo: return DescribeQuestion("Yes/No question", text);
+    case MessageButtons::kOkCancel: return DescribeQuestion("OK/Cancel question", text);
+    case MessageButtons::kOk: break;
+  }
+  return DescribeQuestion("message", text);
 }
 
 UserInterface& NoUserInterface() {

@@ -109,6 +109,17 @@ MessageAnswer NegativeAnswer(MessageButtons buttons);
 // answers a question as one that cannot be shown without saying so on its
 // display calls it.
 void ReportNotShown(const std::string& why);
+// The same naming the question, as DescribeQuestion gives it: "palimar:
+// the Yes/No question "Continue?" was not shown: WHY".
+void ReportNotShown(const std::string& question, const std::string& why);
+
+// A question as the person running the program knows it again: its kind
+// and the start of its text (ANSI in, UTF-8 out): `the input question
+// "Install where?"`.
+std::string DescribeQuestion(std::string_view kind, std::string_view text);
+std::string DescribeQuestion(DistributionDialog& dialog);
+std::string DescribeQuestion(InputDialog& dialog);
+std::string DescribeQuestion(MessageButtons buttons, std::string_view text);
 
 // The implementations. Each may be made directly (tests); none of them
 // exits the process or waits forever when its display goes away.
