@@ -79,6 +79,29 @@ function(palimar_library name)
   endif()
 endfunction()
 
+# palimar_in_process_server(<target> <DLL name>)
+# Gives an in-process server library its exports and its place beside the
+# program: on Linux lib<target>.so exports what <target>.map lets out, on
+# Windows <DLL name>.DLL exports what <target>.def lists, and nothing else
+# (a .def turns the linker's export of every symbol off).
+function(palimar_in_process_server target dllName)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${target})
+  if(WIN32)
+    target_sources(${target} PRIVATE ${base}.def)
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${dllName} SUFFIX .DLL
+      RUNTIME_OUTPUT_DIRECTORY ${PALIMAR_MODULE_DIR})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      # 32-bit __stdcall names carry their argument bytes (_DllCanUnloadNow@0);
+      # the .def exports them by their plain names.
+      target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+    endif()
+  else()
+    target_link_options(${target} PRIVATE -Wl,--version-script=${base}.map)
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${base}.map
+      LIBRARY_OUTPUT_DIRECTORY ${PALIMAR_MODULE_DIR})
+  endif()
+endfunction()
+
 # palimar_test(<name> SOURCES <files...> LIBS <libs...>)
 # One GoogleTest program; each test case becomes its own CTest test.
 function(palimar_test name)

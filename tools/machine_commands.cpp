@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/com/module_library.h"
+#include "platform/process_variable.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "suite/host/register_library.h"
@@ -177,7 +179,7 @@ int RunRegister(const std::vector<std::string>& args, std::ostream& out, std::os
     return kExitUsage;
   }
   const std::string library =
-      args.empty() ? suite_host::LibraryBesideProgram("libpkbat32.so") : args[0];
+      args.empty() ? suite_host::LibraryBesideProgram(platform::com::LibraryFileName("pkbat32")) : args[0];
   std::string registered, error;
   if (!suite_host::RegisterComponentLibrary(library, registered, error)) {
     err << "palimar register: " << error << "\n";
@@ -283,8 +285,14 @@ int RunMachineInit(const std::vector<std::string>& args, std::ostream& out, std:
   if (!registryValues.empty()) {
     // The machine is loaded on first use, so pointing this process at the
     // new root before anything reads it puts the values into its registry.
-    setenv("PALIMAR_MACHINE", root.c_str(), 1);
     std::string error;
+    const std::string rootAnsi = platform::Utf8ToAnsi(root.string());
+    if (platform::AnsiToUtf8(rootAnsi) != root.string() ||
+        platform::SetProcessVariable("PALIMAR_MACHINE", rootAnsi) !=
+            platform::kErrorSuccess) {
+      err << "palimar machine init: cannot point this process at " << root.string() << "\n";
+      return kExitFailed;
+    }
     if (!ImportRegistry(registryValues, error)) {
       err << "palimar machine init: " << error << "\n";
       return kExitFailed;

@@ -245,7 +245,8 @@ bool CPrecedenceStore::WriteMemberGroups(const std::string& member, CGroupMap& g
 void CPrecedenceStore::ExportHive(const std::string& keyName, const std::string& target) {
   const std::string module = platform::com::ModuleFileName(&kModuleAnchor);
   platform::com::ModuleLibrary library;
-  if (!library.Load(platform::com::ModuleDirectory(module) + "libpobat32.so")) return;
+  if (!library.Load(platform::com::ModuleDirectory(module) +
+                    platform::com::LibraryFileName("pobat32"))) return;
   auto exportRegFile = reinterpret_cast<ExportRegFileFn>(library.Symbol("ExportRegFile"));
   if (!exportRegFile) return;
   // The hive is loaded in this module's registry; the library reads that one.

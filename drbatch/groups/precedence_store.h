@@ -26,11 +26,12 @@
 #include <vector>
 
 #include "drbatch/groups/group_record.h"
+#include "platform/export.h"
 #include "platform/registry.h"
 
 // The two operations are the store's interface for callers outside the
 // system, exported by libdrbat32.so.
-#define DRBATCH_GROUPS_API __attribute__((visibility("default")))
+#define DRBATCH_GROUPS_API PALIMAR_EXPORT
 
 namespace drbatch {
 

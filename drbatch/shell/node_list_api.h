@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
-#define DRBAT32_API __attribute__((visibility("default")))
+#include "platform/export.h"
+
+#define DRBAT32_API PALIMAR_EXPORT
 
 namespace drbat32 {
 

@@ -9,13 +9,9 @@
 #include <string_view>
 
 #include "platform/com/types.h"
+#include "platform/export.h"
 
-#if defined(_WIN32)
-// A DLL's exports are the names its .def file lists.
-#define PALIMAR_COM_EXPORT extern "C"
-#else
-#define PALIMAR_COM_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#define PALIMAR_COM_EXPORT extern "C" PALIMAR_EXPORT
 
 // `text` may be null: the string is then zero-filled. Null when the length
 // is too large or memory runs out.

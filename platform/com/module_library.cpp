@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <optional>
 
 #include "platform/host_path.h"
@@ -34,6 +37,15 @@ void* ModuleLibrary::Symbol(const char* name) const {
 void ModuleLibrary::Free() {
   if (handle_) dlclose(handle_);
   handle_ = nullptr;
+}
+
+std::string LibraryFileName(const std::string& baseName) { return "lib" + baseName + ".so"; }
+
+std::string ProgramFileName() {
+  char program[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0) return {};
+  return std::string(program, static_cast<size_t>(n));
 }
 
 }  // namespace platform::com

@@ -34,6 +34,14 @@ class ModuleLibrary {
   std::string error_;
 };
 
+// The file a library of the suite is on this system, from its base name
+// ("pobat32"): "libpobat32.so" on Linux, "POBAT32.DLL" on Windows.
+std::string LibraryFileName(const std::string& baseName);
+
+// The running program's own file (on Linux with symbolic links followed);
+// empty when it cannot be found.
+std::string ProgramFileName();
+
 // The directory part of a module path, up to and including its last
 // separator ('\' or '/'); empty when it has none.
 std::string ModuleDirectory(const std::string& modulePath);

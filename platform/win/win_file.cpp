@@ -135,6 +135,11 @@ class WinFile final : public File {
 
   const std::string& GetFilePath() const override { return path_; }
 
+  // A pipe, a console or a device such as NUL is no disk file.
+  bool IsDiskFile() const override {
+    return handle_ != INVALID_HANDLE_VALUE && GetFileType(handle_) == FILE_TYPE_DISK;
+  }
+
   std::unique_ptr<FileView> MapView() override {
     Check();
     const uint64_t size = GetLength();

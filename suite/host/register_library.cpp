@@ -1,9 +1,5 @@
 #include "suite/host/register_library.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "platform/com/interfaces.h"
 #include "platform/com/module_library.h"
 #include "platform/com/registration.h"
@@ -15,11 +11,9 @@ namespace suite_host {
 using namespace platform::com;
 
 std::string LibraryBesideProgram(const std::string& fileName) {
-  char program[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
-  if (n <= 0) return fileName;
-  const std::string path(program, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + fileName;
+  const std::string program = ProgramFileName();
+  if (program.empty()) return fileName;
+  return ModuleDirectory(program) + fileName;
 }
 
 bool RegisterComponentLibrary(const std::string& libraryPath, std::string& registered,

@@ -1,5 +1,6 @@
 #include "platform/com/module_library.h"
 
+#include "platform/text.h"
 #include "platform/win/windows_api.h"
 
 namespace platform::com {
@@ -34,6 +35,18 @@ void* ModuleLibrary::Symbol(const char* name) const {
 void ModuleLibrary::Free() {
   if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
   handle_ = nullptr;
+}
+
+std::string LibraryFileName(const std::string& baseName) {
+  return ToUpper1252(baseName) + ".DLL";
+}
+
+std::string ProgramFileName() {
+  char buffer[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  // A path longer than MAX_PATH comes back cut: no path at all is better.
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::string(buffer, length);
 }
 
 }  // namespace platform::com
