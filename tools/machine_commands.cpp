@@ -235,6 +235,12 @@ int RunMachineInit(const std::vector<std::string>& args, std::ostream& out, std:
                                 "' is no LETTER=fixed|removable|remote|cdrom|ramdisk (a remote "
                                 "drive may add ,\\\\SERVER\\SHARE)");
         }
+        for (const Drive& drive : drives) {
+          if (drive.letter == letter) {
+            return Usage(err, "machine.ini: '" + line.key + "=" + line.value + "' names drive " +
+                                  std::string(1, letter) + ": a second time");
+          }
+        }
         drives.push_back({letter, type, unc});
       }
     }

@@ -633,6 +633,8 @@ TEST_F(ScriptCommandsTest, MachineInit) {
       {"[Drives]\nCC=fixed\n", "'CC=fixed' is no LETTER"},
       {"[Drives]\nC=fixed,\\\\SRV\\SH\n", "'C=fixed,\\\\SRV\\SH' is no LETTER"},
       {"[Drives]\nD=cdrom\n", "the description has no C: drive"},
+      // One letter twice would give the machine two drives of one name.
+      {"[Drives]\nC=fixed\nc=cdrom\n", "'c=cdrom' names drive C: a second time"},
       {"[Drives\nC=fixed\n", "line 1: no closing ']'"},
       {"C=fixed\n", "line 1: not KEY=VALUE in a section"},
   };

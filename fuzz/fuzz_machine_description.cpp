@@ -1,0 +1,93 @@
+// Arbitrary machine descriptions set up as 'palimar machine init --from'
+// sets them up. The input is machine.ini, then, after a line "--registry--",
+// registry.ini. Beyond "no crash": a description that is taken writes a
+// machine.ini whose drives are the description's letters, each once, C:
+// among them; one that is refused says why on the error stream.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "fuzz/scratch_base.h"
+#include "platform/dos/ini.h"
+#include "tools/command.h"
+#include "tools/machine_commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& Scratch() {
+  static const fs::path dir = [] {
+    std::string pattern = FuzzScratchBase() + "/fuzz-machine-XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
+    atexit([] {
+      std::error_code ignored;
+      fs::remove_all(Scratch(), ignored);
+    });
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+void Put(const fs::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// The letters a description's [Drives] section names, as the command reads
+// them (upper case).
+std::set<char> DescribedLetters(std::string_view ini) {
+  std::set<char> letters;
+  for (const auto& [key, value] : platform::ini::ReadSection(ini, "Drives")) {
+    if (key.size() == 1) letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))));
+  }
+  return letters;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  constexpr std::string_view kSplit = "\n--registry--\n";
+  const size_t split = input.find(kSplit);
+  const fs::path desc = Scratch() / "desc";
+  const fs::path root = Scratch() / "machine";
+  std::error_code ec;
+  fs::remove_all(desc, ec);
+  fs::create_directories(desc, ec);
+  Put(desc / "machine.ini", input.substr(0, split));
+  if (split != std::string_view::npos) Put(desc / "registry.ini", input.substr(split + kSplit.size()));
+  fs::remove(root / "machine.ini", ec);
+
+  std::ostringstream out, err;
+  const int rc = palimar_tool::RunMachineInit({root.string(), "--from", desc.string(), "--force"}, out, err);
+  if (rc == palimar_tool::kExitOk) {
+    std::ifstream in(root / "machine.ini", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Each line of the [Drives] it wrote (the command writes one a drive):
+    // a letter given twice, a missing C:, or more drives than were named.
+    std::set<char> got;
+    std::istringstream lines(written);
+    bool inDrives = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] == '[') {
+        inDrives = line == "[Drives]";
+      } else if (inDrives && line.size() > 1 && line[1] == '=') {
+        if (!got.insert(line[0]).second) abort();
+      }
+    }
+    if (got.count('C') == 0) abort();
+    if (got.size() > DescribedLetters(input.substr(0, split)).size()) abort();
+  } else if (err.str().empty()) {
+    abort();  // refused without saying why
+  }
+  return 0;
+}
