@@ -55,7 +55,23 @@ void ClearExcepInfo(EXCEPINFO* info) {
   std::memset(info, 0, sizeof *info);
 }
 
+namespace {
+
+// A script passes a variable as a reference to the VARIANT that holds it:
+// that VARIANT, or null when the reference is null or refers to another such
+// reference, which automation does not allow.
+const VARIANT* HeldVariant(const VARIANT& v) {
+  if (v.pvarVal == nullptr || v.pvarVal->vt == (VT_VARIANT | VT_BYREF)) return nullptr;
+  return v.pvarVal;
+}
+
+}  // namespace
+
 HRESULT VariantToAnsi(const VARIANT& v, std::string& text) {
+  if (v.vt == (VT_VARIANT | VT_BYREF)) {
+    const VARIANT* held = HeldVariant(v);
+    return held ? VariantToAnsi(*held, text) : DISP_E_BADVARTYPE;
+  }
   const bool byRef = (v.vt & VT_BYREF) != 0;
   const VARTYPE type = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
   if (byRef && v.byref == nullptr) return DISP_E_BADVARTYPE;
@@ -94,6 +110,10 @@ HRESULT VariantToAnsi(const VARIANT& v, std::string& text) {
 
 HRESULT VariantToUnknown(const VARIANT& v, IUnknown*& unknown) {
   unknown = nullptr;
+  if (v.vt == (VT_VARIANT | VT_BYREF)) {
+    const VARIANT* held = HeldVariant(v);
+    return held ? VariantToUnknown(*held, unknown) : DISP_E_BADVARTYPE;
+  }
   switch (v.vt) {
     case VT_EMPTY:
     case VT_NULL:

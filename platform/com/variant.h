@@ -121,13 +121,15 @@ void ClearExcepInfo(EXCEPINFO* info);
 
 // The text of an argument as automation converts it: VT_BSTR and
 // VT_BSTR|VT_BYREF as they are, integers in decimal, booleans as -1/0,
-// reals in their shortest round form, VT_EMPTY as the empty text.
+// reals in their shortest round form, VT_EMPTY as the empty text; a
+// VT_VARIANT|VT_BYREF (a script's variable) as the VARIANT it refers to.
 // DISP_E_TYPEMISMATCH for anything else, DISP_E_BADVARTYPE for a null
 // reference.
 HRESULT VariantToAnsi(const VARIANT& v, std::string& text);
 
 // The interface an argument carries (VT_UNKNOWN, VT_DISPATCH, by value or
-// by reference; VT_EMPTY and VT_NULL give null). Not AddRef'ed.
+// by reference or in a VARIANT referred to; VT_EMPTY and VT_NULL give null).
+// Not AddRef'ed.
 HRESULT VariantToUnknown(const VARIANT& v, IUnknown*& unknown);
 
 }  // namespace platform::com

@@ -54,6 +54,43 @@ TEST(Variant, StringsByValueAndByReference) {
   EXPECT_EQ(b, "C:\\DIR");
 }
 
+// Script engines pass a variable as a reference to the VARIANT holding it.
+TEST(Variant, AVariantReferredToIsReadThroughItsReference) {
+  Bstr s(BstrAllocAnsi("C, -1"));
+  VARIANT held = Make(VT_BSTR, 0);
+  held.bstrVal = s.get();
+  VARIANT ref = Make(VT_VARIANT | VT_BYREF, 0);
+  ref.pvarVal = &held;
+  std::string text;
+  EXPECT_EQ(VariantToAnsi(ref, text), S_OK);
+  EXPECT_EQ(text, "C, -1");
+
+  VARIANT heldEmpty = Make(VT_EMPTY, 0);
+  VARIANT refEmpty = Make(VT_VARIANT | VT_BYREF, 0);
+  refEmpty.pvarVal = &heldEmpty;
+  text = "unchanged";
+  EXPECT_EQ(VariantToAnsi(refEmpty, text), S_OK);
+  EXPECT_EQ(text, "");
+
+  IUnknown* unknown = reinterpret_cast<IUnknown*>(&held);  // never called
+  VARIANT heldObject = Make(VT_UNKNOWN, 0);
+  heldObject.punkVal = unknown;
+  VARIANT refObject = Make(VT_VARIANT | VT_BYREF, 0);
+  refObject.pvarVal = &heldObject;
+  IUnknown* got = nullptr;
+  EXPECT_EQ(VariantToUnknown(refObject, got), S_OK);
+  EXPECT_EQ(got, unknown);
+
+  // A null reference, and a reference to another reference, are no value.
+  VARIANT null = Make(VT_VARIANT | VT_BYREF, 0);
+  VARIANT twice = Make(VT_VARIANT | VT_BYREF, 0);
+  twice.pvarVal = &ref;
+  for (const VARIANT* bad : {&null, &twice}) {
+    EXPECT_EQ(VariantToAnsi(*bad, text), DISP_E_BADVARTYPE);
+    EXPECT_EQ(VariantToUnknown(*bad, got), DISP_E_BADVARTYPE);
+  }
+}
+
 TEST(Variant, RejectsWhatHasNoText) {
   std::string text;
   EXPECT_EQ(VariantToAnsi(Make(VT_NULL, 0), text), DISP_E_TYPEMISMATCH);

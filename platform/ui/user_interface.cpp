@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "platform/text.h"
-#include <string_view>
 
 namespace platform::ui {
 namespace {
