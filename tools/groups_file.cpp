@@ -1,6 +1,7 @@
 #include "tools/groups_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -161,7 +162,11 @@ bool WriteGroupNumbers(const std::string& path, GroupsFile& file, std::string& e
       return false;
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // std::rename may not replace an existing file (it does not on Windows);
+  // the filesystem rename replaces it on every system.
+  std::error_code failed;
+  std::filesystem::rename(temporary, path, failed);
+  if (failed) {
     std::remove(temporary.c_str());
     error = "cannot replace '" + path + "'";
     return false;
