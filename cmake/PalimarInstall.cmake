@@ -23,6 +23,7 @@ install(FILES ${CMAKE_BINARY_DIR}/install/palimar DESTINATION ${CMAKE_INSTALL_BI
 # the binary interface adds -I<prefix>/include/palimar and includes the
 # interface headers by the paths they include each other by.
 install(FILES drbatch/shell/node_list_api.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/palimar)
+install(FILES platform/export.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/palimar/platform)
 install(FILES platform/com/types.h platform/com/guid.h platform/com/interfaces.h
               platform/com/variant.h platform/com/bstr.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/palimar/platform/com)
