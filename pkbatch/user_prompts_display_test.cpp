@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pkbatch/testing/batch_edit_fixture.h"
+#include "platform/testing/display_script.h"
 #include "platform/testing/fake_dialogs.h"
 #include "platform/testing/xvfb_display.h"
 #include "platform/ui/dialog_layout.h"
@@ -29,46 +30,6 @@ namespace {
 
 namespace ui = platform::ui;
 
-// Shell functions for the scripts. `wait_window NAME` prints the id of the
-// visible window of that title, polling for at most 20 seconds; `gone NAME`
-// waits for it to disappear; `shot ID FILE` saves the window as a PNG.
-constexpr const char* kScriptHead = R"(
-set -e
-wait_window() {
-  for i in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "no window '$1'" >&2; return 1
-}
-next_window() {
-  # The next window of that title once the window $2 has gone.
-  for i in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -v "^$2\$" | head -n 1) || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "no second window '$1'" >&2; return 1
-}
-gone() {
-  for i in $(seq 200); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  echo "window '$1' stayed" >&2; return 1
-}
-geometry() {
-  # The window's place and size as WIDTH=, HEIGHT=, X=, Y= lines.
-  xdotool getwindowgeometry --shell "$1" > "$SHOTS/$2"
-}
-shot() {
-  # A moment for the first drawing; the picture is for people, no result
-  # depends on it.
-  sleep 0.5
-  xwd -silent -id "$1" | convert xwd:- "$SHOTS/$2"
-}
-)";
 
 // A file the script's `geometry` wrote, as numbers by name.
 std::map<std::string, int> ReadGeometry(const std::string& name) {
@@ -112,8 +73,8 @@ class DisplayTest : public BatchEditFixture {
   // Runs `body` (xdotool commands) in a second thread while the caller
   // waits for the dialog; Finish() gives its exit status.
   void Drive(const std::string& body) {
-    std::string script =
-        std::string("SHOTS='") + PALIMAR_SCREENSHOT_DIR + "'\n" + kScriptHead + body;
+    std::string script = std::string("SHOTS='") + PALIMAR_SCREENSHOT_DIR + "'\nset -e\n" +
+                         platform::test::kDisplayScriptFunctions + body;
     driver_ = std::thread([this, script] { status_ = platform::test::RunShell(script); });
   }
   int Finish() {

@@ -131,6 +131,21 @@ int ReceiveFd(int socket) {
   return fd;
 }
 
+// Runs a child's body and leaves what it reports (or the exception that
+// ended it) where the parent reads it.
+[[noreturn]] void ReportAndExit(SharedReport* shared, const std::function<std::string()>& body) {
+  std::string report;
+  try {
+    report = body();
+  } catch (const std::exception& e) {
+    report = std::string("exception: ") + e.what();
+  }
+  shared->size = std::min(report.size(), sizeof shared->text);
+  std::memcpy(shared->text, report.data(), shared->size);
+  shared->finished = true;
+  _exit(0);
+}
+
 [[noreturn]] void RunChild(int socket, SharedReport* shared, const std::function<std::string()>& writer) {
   std::vector<sock_filter> filter = WatchFilter();
   sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
@@ -143,16 +158,7 @@ int ReceiveFd(int socket) {
   if (listener < 0 || !SendFd(socket, listener)) _exit(2);
   close(listener);
   close(socket);
-  std::string report;
-  try {
-    report = writer();
-  } catch (const std::exception& e) {
-    report = std::string("exception: ") + e.what();
-  }
-  shared->size = std::min(report.size(), sizeof shared->text);
-  std::memcpy(shared->text, report.data(), shared->size);
-  shared->finished = true;
-  _exit(0);
+  ReportAndExit(shared, writer);
 }
 
 // Runs `body` in a plain child process; waits for it with WaitChild.
@@ -164,16 +170,7 @@ pid_t StartChild(const std::function<std::string()>& body, SharedReport*& shared
   pid_t pid = fork();
   if (pid == 0) {
     alarm(120);  // a writer that never gets its turn dies rather than hang the test
-    std::string report;
-    try {
-      report = body();
-    } catch (const std::exception& e) {
-      report = std::string("exception: ") + e.what();
-    }
-    shared->size = std::min(report.size(), sizeof shared->text);
-    std::memcpy(shared->text, report.data(), shared->size);
-    shared->finished = true;
-    _exit(0);
+    ReportAndExit(shared, body);
   }
   return pid;
 }

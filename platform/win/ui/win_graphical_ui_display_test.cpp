@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/display_script.h"
 #include "platform/testing/fake_dialogs.h"
 #include "platform/testing/under_wine.h"
 #include "platform/ui/user_interface.h"
@@ -26,30 +27,6 @@ using test::FakeDistributionDialog;
 // Generous bound on the script; reached only when a dialog never shows.
 constexpr int kPatienceMilliseconds = 30000;
 
-// Shell functions for the scripts, as the Linux display tests have them.
-constexpr const char* kScriptHead = R"(
-wait_window() {
-  for i in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "no window '$1'" >&2; return 1
-}
-gone() {
-  for i in $(seq 200); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  echo "window '$1' stayed" >&2; return 1
-}
-shot() {
-  # A moment for the first drawing; the picture is for people, no result
-  # depends on it.
-  sleep 0.5
-  xwd -silent -id "$1" | convert xwd:- "$SHOTS/$2"
-}
-)";
 
 // A host path as Wine's Z: drive shows it.
 std::string OnDriveZ(const std::string& hostPath) {
@@ -95,7 +72,7 @@ class WinDisplayTest : public ::testing::Test {
     DeleteFileA(OnDriveZ(status_).c_str());
     std::ofstream(OnDriveZ(script_), std::ios::binary)
         << "export DISPLAY='" << display_ << "'\nSHOTS='" << kShots << "'\n"
-        << kScriptHead << "(\nset -e\n"
+        << platform::test::kDisplayScriptFunctions << "(\nset -e\n"
         << body << "\n) >'" << status_ << ".log' 2>&1\necho $? >'" << status_ << ".tmp'\n"
         << "mv '" << status_ << ".tmp' '" << status_ << "'\n";
     std::string command = "/bin/sh " + script_;
