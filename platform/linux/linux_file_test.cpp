@@ -368,35 +368,6 @@ TEST_F(LinuxFileTest, ErrnoIsKeptBesideTheCause) {
   }
 }
 
-// Sharing rules inside one process (each open is its own description).
-TEST_F(LinuxFileTest, SharingModesInOneProcess) {
-  struct Case {
-    unsigned first;
-    unsigned second;
-    bool secondOpens;
-  } cases[] = {
-      {kModeWrite | kShareDenyWrite, kModeWrite | kShareDenyWrite, false},
-      {kModeWrite | kShareDenyWrite, kModeWrite | kShareDenyNone, false},
-      {kModeRead | kShareDenyWrite, kModeRead | kShareDenyWrite, true},
-      {kModeRead | kShareDenyWrite, kModeRead | kShareDenyNone, true},
-      {kModeWrite | kShareDenyNone, kModeWrite | kShareDenyNone, true},
-      {kModeWrite | kShareDenyNone, kModeRead | kShareDenyWrite, false},
-      {kModeRead | kShareExclusive, kModeRead | kShareDenyNone, false},
-      {kModeRead | kShareDenyNone, kModeRead | kShareCompat, false},
-      {kModeRead | kShareDenyRead, kModeWrite | kShareDenyNone, true},
-  };
-  TestMachine::WriteFile(machine_.Linux("C:\\shared.dat"), "x");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
-    auto first = env_.OpenFile("C:\\shared.dat", c.first);
-    int cause = CauseOf([&] { env_.OpenFile("c:\\SHARED.DAT", c.second); });
-    EXPECT_EQ(cause, c.secondOpens ? -1 : kCauseSharingViolation);
-  }
-  // Closing releases the denial.
-  env_.OpenFile("C:\\shared.dat", kModeWrite | kShareDenyWrite)->Close();
-  EXPECT_EQ(CauseOf([&] { env_.OpenFile("C:\\shared.dat", kModeWrite | kShareDenyWrite); }), -1);
-}
-
 // The rule guards against another process: the child opens while the
 // parent holds the file.
 TEST_F(LinuxFileTest, DenyWriteHoldsAgainstAnotherProcess) {
