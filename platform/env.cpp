@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/dir_search_without_dots.h"
 #include "platform/dos/windows_path.h"
 
 namespace platform {
@@ -19,14 +20,7 @@ class PathDirHandle : public DirHandle {
                                        WinError& error) override {
     std::string child;
     if ((error = ChildPath(pattern, true, child)) != kErrorSuccess) return nullptr;
-    std::unique_ptr<DirSearch> search = env_.FindFirstFileEx(child, op, first, error);
-    if (!search) return nullptr;
-    auto listing = std::make_unique<WithoutDots>(std::move(search));
-    if (WithoutDots::IsDots(first.name) && !listing->Next(first)) {
-      error = kErrorFileNotFound;
-      return nullptr;
-    }
-    return listing;
+    return FindFirstWithoutDots(env_, child, op, first, error);
   }
 
   std::unique_ptr<DirHandle> OpenChild(const std::string& name, WinError& error) override {
@@ -52,22 +46,6 @@ class PathDirHandle : public DirHandle {
   }
 
  private:
-  // Passes over "." and "..", which a search of a full path delivers.
-  class WithoutDots : public DirSearch {
-   public:
-    explicit WithoutDots(std::unique_ptr<DirSearch> inner) : inner_(std::move(inner)) {}
-    static bool IsDots(const std::string& name) { return name == "." || name == ".."; }
-    bool Next(FindData& entry) override {
-      while (inner_->Next(entry)) {
-        if (!IsDots(entry.name)) return true;
-      }
-      return false;
-    }
-
-   private:
-    std::unique_ptr<DirSearch> inner_;
-  };
-
   // The full path of `name` in this directory; kErrorInvalidName unless it
   // is one name, as the path syntax reads it (trailing dots and blanks of a
   // plain name dropped, so "." and ".." name nothing).

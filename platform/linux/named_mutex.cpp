@@ -10,25 +10,13 @@
 
 #include "platform/linux/errno_error.h"
 #include "platform/linux/machine.h"
+#include "platform/mutex_name.h"
 
 namespace platform {
-namespace {
-
-bool ValidName(const std::string& name) {
-  if (name.empty() || name.size() > 100) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return name != "." && name != "..";
-}
-
-}  // namespace
 
 WinError NamedMutex::Lock(const std::string& name) {
   if (held()) return kErrorAlreadyExists;
-  if (!ValidName(name)) return kErrorInvalidName;
+  if (!IsValidMutexName(name)) return kErrorInvalidName;
   const std::string dir = MachineRootDir() + "/state";
   mkdir(dir.c_str(), 0777);  // made with the machine root; a removed one again
   const std::string path = dir + "/" + name + ".lock";

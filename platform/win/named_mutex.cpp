@@ -3,26 +3,14 @@
 // abandons its mutex, and the next waiter takes it.
 #include "platform/win/win_call.h"
 
+#include "platform/mutex_name.h"
 #include "platform/named_mutex.h"
 
 namespace platform {
-namespace {
-
-bool ValidName(const std::string& name) {
-  if (name.empty() || name.size() > 100) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return name != "." && name != "..";
-}
-
-}  // namespace
 
 WinError NamedMutex::Lock(const std::string& name) {
   if (held()) return kErrorAlreadyExists;
-  if (!ValidName(name)) return kErrorInvalidName;
+  if (!IsValidMutexName(name)) return kErrorInvalidName;
   const std::string systemName = "Global\\palimar." + name;
   HANDLE mutex = CreateMutexA(nullptr, FALSE, systemName.c_str());
   if (mutex == nullptr) return LastWinError();

@@ -2,13 +2,12 @@
 // it. The handle shares reading and writing but not deletion, so the
 // directory cannot be removed or renamed under the walk and the paths it
 // builds stay true.
+#include "platform/dir_search_without_dots.h"
 #include "platform/win/win_call.h"
 #include "platform/win/win_env.h"
 
 namespace platform {
 namespace {
-
-bool IsDots(const std::string& name) { return name == "." || name == ".."; }
 
 // kErrorInvalidName unless `name` is one name: not empty, no separator,
 // and not only dots and blanks (the system drops trailing ones, so such a
@@ -24,21 +23,6 @@ HANDLE OpenDirectoryHandle(const std::string& path) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// A search that passes over "." and "..".
-class WithoutDots final : public DirSearch {
- public:
-  explicit WithoutDots(std::unique_ptr<DirSearch> inner) : inner_(std::move(inner)) {}
-  bool Next(FindData& entry) override {
-    while (inner_->Next(entry)) {
-      if (!IsDots(entry.name)) return true;
-    }
-    return false;
-  }
-
- private:
-  std::unique_ptr<DirSearch> inner_;
-};
-
 class WinDirHandle final : public DirHandle {
  public:
   WinDirHandle(WinEnv& env, HANDLE handle, std::string path)
@@ -51,14 +35,7 @@ class WinDirHandle final : public DirHandle {
                                        WinError& error) override {
     std::string child;
     if ((error = ChildPath(pattern, child)) != kErrorSuccess) return nullptr;
-    std::unique_ptr<DirSearch> search = env_.FindFirstFileEx(child, op, first, error);
-    if (!search) return nullptr;
-    auto listing = std::make_unique<WithoutDots>(std::move(search));
-    if (IsDots(first.name) && !listing->Next(first)) {
-      error = kErrorFileNotFound;
-      return nullptr;
-    }
-    return listing;
+    return FindFirstWithoutDots(env_, child, op, first, error);
   }
 
   std::unique_ptr<DirHandle> OpenChild(const std::string& name, WinError& error) override {
