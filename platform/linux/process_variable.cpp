@@ -1,5 +1,7 @@
 #include "platform/process_variable.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/text.h"
@@ -14,5 +16,7 @@ WinError SetProcessVariable(const std::string& name, const std::string& value) {
   }
   return kErrorSuccess;
 }
+
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 }  // namespace platform

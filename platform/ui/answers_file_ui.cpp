@@ -3,16 +3,12 @@
 // with "#" are passed over.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <vector>
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
+#include "platform/env.h"
+#include "platform/process_variable.h"
 #include "platform/text.h"
 #include "platform/text_lines.h"
 #include "platform/ui/user_interface.h"
@@ -33,34 +29,22 @@ constexpr size_t kMaxInputLength = 32 * 1024;
 // inherits the variable) or another file starts from the first line.
 constexpr char kTakenVariable[] = "PALIMAR_UI_ANSWERS_TAKEN";
 
-int ProcessId() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return static_cast<int>(getpid());
-#endif
-}
-
 size_t SharedTaken(const std::string& file) {
-  const char* value = std::getenv(kTakenVariable);
-  if (value == nullptr) return 0;
-  int pid = 0;
+  std::string value;
+  if (!CurrentEnv().GetEnvironmentVariable(kTakenVariable, value)) return 0;
+  unsigned long pid = 0;
   size_t count = 0;
   int used = 0;
-  if (std::sscanf(value, "%d %zu %n", &pid, &count, &used) != 2 || pid != ProcessId() ||
-      file != value + used) {
+  if (std::sscanf(value.c_str(), "%lu %zu %n", &pid, &count, &used) != 2 ||
+      pid != CurrentProcessId() || file != value.c_str() + used) {
     return 0;
   }
   return count;
 }
 
 void ShareTaken(const std::string& file, size_t count) {
-  const std::string value = std::to_string(ProcessId()) + " " + std::to_string(count) + " " + file;
-#ifdef _WIN32
-  _putenv_s(kTakenVariable, value.c_str());
-#else
-  setenv(kTakenVariable, value.c_str(), 1);
-#endif
+  (void)SetProcessVariable(kTakenVariable, std::to_string(CurrentProcessId()) + " " +
+                                               std::to_string(count) + " " + file);
 }
 
 // An input answer's text: as written, or between double quotes when it

@@ -11,4 +11,6 @@ WinError SetProcessVariable(const std::string& name, const std::string& value) {
   return kErrorSuccess;
 }
 
+uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
 }  // namespace platform
