@@ -30,31 +30,13 @@ namespace {
 
 namespace ui = platform::ui;
 
-
 // A file the script's `geometry` wrote, as numbers by name.
 std::map<std::string, int> ReadGeometry(const std::string& name) {
-  std::map<std::string, int> values;
   std::ifstream in(std::string(PALIMAR_SCREENSHOT_DIR) + "/" + name);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
-  }
-  return values;
+  return platform::test::ReadGeometry(in);
 }
 
-// `count` characters of words, as a long question or message reads (no
-// comma: the commands split their parameters there).
-std::string LongText(size_t count) {
-  const std::string words =
-      "The accounts program will be replaced by its new version and every open document must be "
-      "saved and closed before the installation starts. ";
-  std::string text;
-  while (text.size() < count) text += words;
-  text.resize(count);
-  return text;
-}
+using platform::test::LongText;
 
 class DisplayTest : public BatchEditFixture {
  protected:

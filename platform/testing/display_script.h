@@ -3,8 +3,13 @@
 // polling for at most 20 seconds; `next_window NAME ID` the next one once
 // window ID has gone; `gone NAME` waits for it to disappear; `geometry ID
 // FILE` saves its place and size; `shot ID FILE` saves it as a PNG. FILEs
-// are below $SHOTS.
+// are below $SHOTS. With them, the reader of a `geometry` file and the long
+// texts the tests show.
 #pragma once
+
+#include <istream>
+#include <map>
+#include <string>
 
 namespace platform::test {
 
@@ -44,5 +49,29 @@ shot() {
   xwd -silent -id "$1" | convert xwd:- "$SHOTS/$2"
 }
 )";
+
+// What `geometry` wrote, as numbers by name (WIDTH, HEIGHT, X, Y).
+inline std::map<std::string, int> ReadGeometry(std::istream& in) {
+  std::map<std::string, int> values;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+  }
+  return values;
+}
+
+// `count` characters of words, as a long question or message reads (no
+// comma: the package commands split their parameters there).
+inline std::string LongText(size_t count) {
+  const std::string words =
+      "The accounts program will be replaced by its new version and every open document must be "
+      "saved and closed before the installation starts. ";
+  std::string text;
+  while (text.size() < count) text += words;
+  text.resize(count);
+  return text;
+}
 
 }  // namespace platform::test

@@ -22,9 +22,10 @@ class FakeDistributionDialog final : public ui::DistributionDialog {
   int secondsLeft = 60;  // 0: no countdown
   int ticks = 0;
   std::vector<ui::DistributionButton> pressed;
+  std::string message = "Install now? caf\xE9";  // 1252 e-acute
 
   std::string Caption() override { return "Test Caption"; }
-  std::string Message() override { return "Install now? caf\xE9"; }  // 1252 e-acute
+  std::string Message() override { return message; }
   bool RefuseEnabled() override { return refuseEnabled; }
   bool PostponeEnabled() override { return postponeEnabled; }
   std::string Countdown() override {

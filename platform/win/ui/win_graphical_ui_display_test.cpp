@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,7 +27,6 @@ using test::FakeDistributionDialog;
 
 // Generous bound on the script; reached only when a dialog never shows.
 constexpr int kPatienceMilliseconds = 30000;
-
 
 // A host path as Wine's Z: drive shows it.
 std::string OnDriveZ(const std::string& hostPath) {
@@ -108,6 +108,11 @@ class WinDisplayTest : public ::testing::Test {
     std::stringstream text;
     text << log.rdbuf();
     return result + text.str();
+  }
+  // What the script's `geometry` saved in `name`.
+  std::map<std::string, int> Geometry(const std::string& name) {
+    std::ifstream in(OnDriveZ(kShots + "/" + name));
+    return test::ReadGeometry(in);
   }
   // The script's exit status; "timed out" when it did not end in time.
   std::string WaitForStatus() {
@@ -201,6 +206,53 @@ xdotool key --clearmodifiers n
                                 MessageButtons::kYesNo, MessageIcon::kNone),
             MessageAnswer::kNo);
   EXPECT_EQ(Finish(), "0\n");
+}
+
+// A long question wraps into a box on the screen; a long distribution
+// message makes its window taller than a short one's instead of running
+// over the buttons, and the window stays on the screen.
+TEST_F(WinDisplayTest, LongTextsStayInsideTheirWindowsOnTheScreen) {
+  Drive(R"(
+win=$(wait_window "Question")
+geometry "$win" win-long-question.geometry
+shot "$win" win-long-question-box.png
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers n
+win=$(wait_window "Test Caption")
+geometry "$win" win-short-distribution.geometry
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers alt+r
+win=$(next_window "Test Caption" "$win")
+geometry "$win" win-long-distribution.geometry
+shot "$win" win-long-distribution-dialog.png
+xdotool windowfocus "$win"
+xdotool key --clearmodifiers alt+r
+)");
+  EXPECT_EQ(ui_->ShowMessageBox(test::LongText(336), "Question", MessageButtons::kYesNo,
+                                MessageIcon::kNone),
+            MessageAnswer::kNo);
+  FakeDistributionDialog shortMessage;
+  EXPECT_EQ(ui_->RunDistributionDialog(shortMessage), FakeDistributionDialog::kRefused);
+  FakeDistributionDialog longMessage;
+  longMessage.message = test::LongText(1140);
+  EXPECT_EQ(ui_->RunDistributionDialog(longMessage), FakeDistributionDialog::kRefused);
+  ASSERT_EQ(Finish(), "0\n");
+
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  std::map<std::string, int> box = Geometry("win-long-question.geometry");
+  EXPECT_GE(box["X"], 0);
+  EXPECT_LE(box["X"] + box["WIDTH"], screenWidth);
+  EXPECT_LE(box["Y"] + box["HEIGHT"], screenHeight);
+  EXPECT_GT(box["HEIGHT"], 100) << "the question is on several lines";
+
+  std::map<std::string, int> before = Geometry("win-short-distribution.geometry");
+  std::map<std::string, int> window = Geometry("win-long-distribution.geometry");
+  EXPECT_EQ(window["WIDTH"], before["WIDTH"]);
+  EXPECT_GT(window["HEIGHT"], before["HEIGHT"] + 100)
+      << "the message's lines have room above the buttons";
+  EXPECT_GE(window["Y"], 0);
+  EXPECT_LE(window["Y"] + window["HEIGHT"], screenHeight);
 }
 
 TEST_F(WinDisplayTest, CountdownOnTheSeamsClockRunsOut) {
