@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "drbatch/nodedb/file_error_text.h"
+#include "drbatch/nodedb/index_slot_scan.h"
 #include "drbatch/nodedb/node_db_file.h"
 #include "platform/byte_order.h"
 #include "platform/env.h"
 #include "platform/text.h"
 
 namespace drbatch {
-namespace {
 
 using platform::FileException;
 using platform::SeekFrom;
@@ -47,15 +47,23 @@ class RecordPositionKeeper {
   bool noted_ = false;
 };
 
+namespace {
+
 // Slots read by a probe's first block.
 constexpr uint64_t kFirstProbeSlots = 8;
+
+// How far past a lookup's first candidate slot further candidates are
+// gathered (32 cache lines of slots), and at most how many.
+constexpr size_t kCandidateLookahead = 256;
+constexpr size_t kMaxCandidates = 4;
 
 // Bucket hashes an index built in memory remembers having seen, by their
 // remainder: enough that few new keys of a full index share one.
 constexpr size_t kSeenHashBits = size_t{1} << 20;
 
 std::string ErrorText(const FileException& e) {
-  return std::string("file error") + CauseSuffix(e.cause() == 0 ? platform::kCauseGeneric : e.cause());
+  return std::string("file error") +
+         CauseSuffix(e.cause() == 0 ? platform::kCauseGeneric : e.cause());
 }
 
 }  // namespace
@@ -299,7 +307,7 @@ bool CNodeIndex::ReadSlots(uint32_t first, uint32_t count, std::vector<IndexSlot
 }
 
 const NodeRecord* CNodeIndex::KeyMatches(uint32_t recordPos, std::string_view key,
-                                          NodeRecord& scratch) {
+                                         NodeRecord& scratch) {
   platform::File* file = m_pRecordFile ? m_pRecordFile->GetFile() : nullptr;
   // A slot may point anywhere; only whole records of the record area are
   // read, and anything else is a slot that does not match.
@@ -337,36 +345,37 @@ bool CNodeIndex::RecordKeyEquals(const NodeRecord& record, std::string_view key)
   return platform::EqualsNoCase1252(std::string_view(field, length), key);
 }
 
+const IndexSlot* CNodeIndex::SlotsAt(uint64_t slot, uint64_t to, uint64_t& blockSlots,
+                                     size_t& got) {
+  if (m_bSlotsInMemory) {
+    got = static_cast<size_t>(to - slot);
+    return m_memorySlots.data() + slot;
+  }
+  if (slot < m_nViewSlots) {
+    got = static_cast<size_t>(std::min(to, m_nViewSlots) - slot);
+    return reinterpret_cast<const IndexSlot*>(m_pView->data() + SlotOffset(slot));
+  }
+  m_slotBlock.resize(kSlotsPerBlock);
+  // Seeking before every block keeps a short read from shifting the slot
+  // boundaries.
+  m_pFile->Seek(static_cast<int64_t>(SlotOffset(slot)), SeekFrom::kBegin);
+  const uint64_t want = std::min<uint64_t>(blockSlots, to - slot);
+  blockSlots = std::min<uint64_t>(blockSlots * 2, kSlotsPerBlock);
+  got = m_pFile->Read(m_slotBlock.data(), want * kIndexSlotSize) / kIndexSlotSize;
+  return m_slotBlock.data();
+}
+
 // Visits the slots (each with its number) from `start` to the end of the
 // file, then from 0 to start - 1. Returns the slot the visitor took, or -1
-// when it stopped or every slot was passed over. Slots in the view are
-// visited where they lie; the others are read, and as most probes end
-// within a few slots, the blocks read start small and double up to 1000.
+// when it stopped or every slot was passed over.
 template <typename Visit>
 int64_t CNodeIndex::Probe(uint32_t start, uint64_t slotCount, Visit&& visit) {
-  std::vector<IndexSlot>& block = m_slotBlock;
   uint64_t blockSlots = kFirstProbeSlots;
   auto pass = [&](uint64_t from, uint64_t to) -> std::pair<bool, int64_t> {
     uint64_t slot = from;
     while (slot < to) {
-      const IndexSlot* slots = nullptr;
       size_t got = 0;
-      if (m_bSlotsInMemory) {
-        slots = m_memorySlots.data() + slot;
-        got = static_cast<size_t>(to - slot);
-      } else if (slot < m_nViewSlots) {
-        slots = reinterpret_cast<const IndexSlot*>(m_pView->data() + SlotOffset(slot));
-        got = static_cast<size_t>(std::min(to, m_nViewSlots) - slot);
-      } else {
-        block.resize(kSlotsPerBlock);
-        // Seeking before every block keeps a short read from shifting the
-        // slot boundaries.
-        m_pFile->Seek(static_cast<int64_t>(SlotOffset(slot)), SeekFrom::kBegin);
-        const uint64_t want = std::min<uint64_t>(blockSlots, to - slot);
-        blockSlots = std::min<uint64_t>(blockSlots * 2, kSlotsPerBlock);
-        got = m_pFile->Read(block.data(), want * kIndexSlotSize) / kIndexSlotSize;
-        slots = block.data();
-      }
+      const IndexSlot* slots = SlotsAt(slot, to, blockSlots, got);
       if (got == 0) break;
       for (size_t i = 0; i < got; ++i, ++slot) {
         switch (visit(slots[i], slot)) {
@@ -460,18 +469,19 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
       m_memorySeen[seen] = true;
       if (!probe) taken = FirstFreeMemorySlot(start);
     }
-    if (probe) taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
-      if (slot.dwRecordPos == kSlotUnused || slot.dwRecordPos == kSlotRemoved)
-        return ProbeStep::kTake;
-      if (slot.dwCheck != hash.check) return ProbeStep::kNext;
-      // Equal keys hash alike, so a slot whose key hashed otherwise holds
-      // another key: its record need not be read.
-      if (m_bSlotsInMemory && m_memoryHashes[static_cast<size_t>(number)] != hash.bucketHash)
+    if (probe)
+      taken = Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
+        if (slot.dwRecordPos == kSlotUnused || slot.dwRecordPos == kSlotRemoved)
+          return ProbeStep::kTake;
+        if (slot.dwCheck != hash.check) return ProbeStep::kNext;
+        // Equal keys hash alike, so a slot whose key hashed otherwise holds
+        // another key: its record need not be read.
+        if (m_bSlotsInMemory && m_memoryHashes[static_cast<size_t>(number)] != hash.bucketHash)
+          return ProbeStep::kNext;
+        keeper.Note();
+        if (KeyMatches(slot.dwRecordPos, key, record) != nullptr) return ProbeStep::kTake;
         return ProbeStep::kNext;
-      keeper.Note();
-      if (KeyMatches(slot.dwRecordPos, key, record) != nullptr) return ProbeStep::kTake;
-      return ProbeStep::kNext;
-    });
+      });
     if (taken < 0) {
       m_strError = "no free slot";
       return false;
@@ -495,6 +505,49 @@ bool CNodeIndex::Insert(std::string_view key, uint32_t recordPos) {
   return true;
 }
 
+CNodeIndex::ScanStop CNodeIndex::ScanForKey(const IndexSlot* slots, size_t count,
+                                            std::string_view key, uint32_t check,
+                                            NodeRecord& scratch, RecordPositionKeeper& keeper) {
+  size_t next = 0;  // the first slot not looked at yet
+  while (next < count) {
+    const size_t first = next + FindStopSlot(slots + next, count - next, check);
+    if (first == count) break;
+    // A full index puts other keys with the same check in most runs, and
+    // each costs a record read that misses the caches. The candidates a
+    // short stretch holds have their records asked for together, so that
+    // those misses overlap; they are still compared in probe order.
+    const size_t limit = std::min(count, first + kCandidateLookahead);
+    size_t candidates[kMaxCandidates];
+    size_t taken = 0;
+    size_t at = first;
+    bool unused = false;
+    while (at < limit) {
+      if (slots[at].dwRecordPos == kSlotUnused) {
+        unused = true;
+        break;
+      }
+      candidates[taken++] = at;
+      PrefetchRecordKey(slots[at].dwRecordPos);
+      if (taken == kMaxCandidates) break;
+      at += 1 + FindStopSlot(slots + at + 1, limit - at - 1, check);
+    }
+    for (size_t k = 0; k < taken; ++k) {
+      keeper.Note();
+      if (const NodeRecord* match = KeyMatches(slots[candidates[k]].dwRecordPos, key, scratch))
+        return {true, candidates[k], match};
+    }
+    if (unused) return {true, at, nullptr};
+    next = taken == kMaxCandidates ? candidates[taken - 1] + 1 : limit;
+  }
+  return {false, count, nullptr};
+}
+
+void CNodeIndex::PrefetchRecordKey(uint32_t recordPos) const {
+  if (!m_pRecordFile) return;
+  if (const NodeRecord* mapped = m_pRecordFile->MappedRecord(recordPos))
+    __builtin_prefetch(reinterpret_cast<const char*>(mapped) + m_nKeyOffset);
+}
+
 bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* record) {
   NodeRecord scratch;
   const NodeRecord* found = Find(key, recordPos, scratch);
@@ -502,8 +555,7 @@ bool CNodeIndex::Lookup(std::string_view key, uint32_t& recordPos, NodeRecord* r
   return found != nullptr;
 }
 
-const NodeRecord* CNodeIndex::Find(std::string_view key, uint32_t& recordPos,
-                                   NodeRecord& scratch) {
+const NodeRecord* CNodeIndex::Find(std::string_view key, uint32_t& recordPos, NodeRecord& scratch) {
   m_strError.clear();
   m_keyReadStatus = NodeReadStatus::kRecord;
   m_nKeyReadCause = 0;
@@ -534,21 +586,29 @@ const NodeRecord* CNodeIndex::Find(std::string_view key, uint32_t& recordPos,
       uint32_t found = 0;
       foundRecord = nullptr;
       bool stoppedInFirstPass = false;
-      Probe(start, slotCount, [&](const IndexSlot& slot, uint64_t number) {
-        if (slot.dwRecordPos == kSlotRemoved) return ProbeStep::kNext;
-        const NodeRecord* match = nullptr;
-        if (slot.dwRecordPos != kSlotUnused && slot.dwCheck == hash.check) {
-          keeper.Note();
-          match = KeyMatches(slot.dwRecordPos, key, scratch);
+      uint64_t blockSlots = kFirstProbeSlots;
+      auto pass = [&](uint64_t from, uint64_t to) {
+        for (uint64_t slot = from; slot < to;) {
+          size_t got = 0;
+          const IndexSlot* slots = SlotsAt(slot, to, blockSlots, got);
+          if (got == 0) break;
+          const ScanStop stop = ScanForKey(slots, got, key, hash.check, scratch, keeper);
+          if (stop.stopped) {
+            if (stop.record) {
+              found = slots[stop.at].dwRecordPos;
+              foundRecord = stop.record;
+            }
+            return true;
+          }
+          slot += got;
         }
-        if (slot.dwRecordPos != kSlotUnused && !match) return ProbeStep::kNext;
-        if (match) {
-          found = slot.dwRecordPos;
-          foundRecord = match;
-        }
-        stoppedInFirstPass = number >= start;
-        return ProbeStep::kStop;
-      });
+        return false;
+      };
+      if (pass(start, slotCount)) {
+        stoppedInFirstPass = true;
+      } else if (start > 0) {
+        pass(0, std::min<uint64_t>(start, slotCount));
+      }
       recordPos = found;
       // A probe that reached the end of the slots as last measured depends
       // on the file's length: when that has changed, it runs again.

@@ -24,6 +24,8 @@
 
 namespace drbatch {
 
+class RecordPositionKeeper;
+
 // File names below the server directory.
 constexpr const char* kNodeDbFileName = "PEER\\PLWNODE.DB";
 constexpr const char* kNetIndexFileName = "PEER\\NDBNET.HSH";
@@ -133,6 +135,22 @@ class CNodeIndex {
   enum class ProbeStep { kNext, kTake, kStop };
   template <typename Visit>
   int64_t Probe(uint32_t start, uint64_t slotCount, Visit&& visit);
+  // Where a lookup's pass over `count` slots in memory ended: at the slot
+  // whose record holds the key (`record`, as KeyMatches gives it), at an
+  // unused slot (no record), or not at all.
+  struct ScanStop {
+    bool stopped;
+    size_t at;
+    const NodeRecord* record;
+  };
+  ScanStop ScanForKey(const IndexSlot* slots, size_t count, std::string_view key, uint32_t check,
+                      NodeRecord& scratch, RecordPositionKeeper& keeper);
+  // Asks for the line of the record's key when the record lies in the view.
+  void PrefetchRecordKey(uint32_t recordPos) const;
+  // The slots from `slot` on (short of `to`) that lie together in memory,
+  // `got` of them: in the index's memory, in the view, or read into the
+  // probe's buffer, `blockSlots` at a time (doubling up to a block).
+  const IndexSlot* SlotsAt(uint64_t slot, uint64_t to, uint64_t& blockSlots, size_t& got);
   // Whether the key text `record` holds equals `key`, case-insensitively.
   bool RecordKeyEquals(const NodeRecord& record, std::string_view key) const;
   // The record at `recordPos` (in the view, or read into `scratch`) when

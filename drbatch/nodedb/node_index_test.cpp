@@ -71,7 +71,9 @@ class NodeIndexTest : public NodeDbTest {
     return {};
   }
 
-  static uint32_t Pos(size_t k) { return kNodeDbHeaderSize + kNodeRecordSize * static_cast<uint32_t>(k); }
+  static uint32_t Pos(size_t k) {
+    return kNodeDbHeaderSize + kNodeRecordSize * static_cast<uint32_t>(k);
+  }
 
   std::unique_ptr<CNodeDbFile> db_;
 };
@@ -346,7 +348,8 @@ TEST_F(NodeIndexTest, RemovedSlotIsPassedOverAndReused) {
   EXPECT_EQ(LookupPos(*index, keys[1]), Pos(1)) << "the removed slot does not end the search";
   EXPECT_EQ(LookupPos(*index, keys[0]), 0u);
   ASSERT_TRUE(index->Insert(keys[2], Pos(2)));
-  EXPECT_EQ(GetU32(ReadFileBytes(IndexPath()), SlotOffset(2)), Pos(2)) << "the removed slot is reused";
+  EXPECT_EQ(GetU32(ReadFileBytes(IndexPath()), SlotOffset(2)), Pos(2))
+      << "the removed slot is reused";
 }
 
 TEST_F(NodeIndexTest, SlotsPointingOutsideTheRecordAreaNeverMatch) {
@@ -397,7 +400,8 @@ TEST_F(NodeIndexTest, OnlyProbesThatCompareARecordTouchTheRecordFile) {
 
 TEST_F(NodeIndexTest, LookupsDoNotDisturbAnEnumeration) {
   std::vector<NodeRecord> records;
-  for (int i = 0; i < 20; ++i) records.push_back(MakeRecord("R" + std::to_string(i), "N" + std::to_string(i)));
+  for (int i = 0; i < 20; ++i)
+    records.push_back(MakeRecord("R" + std::to_string(i), "N" + std::to_string(i)));
   WriteDb(records);
   auto index = NewIndex();
   ASSERT_TRUE(index->Create(IndexPath()));
@@ -492,6 +496,66 @@ TEST_F(NodeIndexTest, AReaderMapsTheIndexAgainWhenItHasGrown) {
   }
 }
 
+// A reader's lookup at full load: past removed slots and more keys of the
+// same check than it gathers at once, some of them farther on than it looks
+// ahead, and around the end of the slots, the first slot whose record holds
+// the key answers (a later equal key is never seen) unless a free slot
+// comes first; the same whether the slots are in a view or read.
+TEST_F(NodeIndexTest, AReaderComparesCrowdedCandidatesInProbeOrder) {
+  constexpr uint32_t kBuckets = 600;
+  std::string key;
+  for (int i = 0; key.empty(); ++i) {
+    const std::string name = "T" + std::to_string(i);
+    if (StartBucket(HashIndexKey(name), kBuckets) >= 500) key = name;
+  }
+  const uint32_t check = HashIndexKey(key).check;
+  const uint32_t start = StartBucket(HashIndexKey(key), kBuckets);
+  struct Layout {
+    const char* name;
+    uint32_t freeAt;  // after `start`; 0 for none before the keys
+    uint32_t expected;
+  };
+  const Layout layouts[] = {
+      {"found past the end", 0, Pos(0)},
+      {"a free slot between the candidates", 200, 0},
+      {"a free slot right after the first key", 421, Pos(0)},
+  };
+  for (const Layout& layout : layouts) {
+    std::vector<IndexSlot> slots(kBuckets, IndexSlot{Pos(2), check + 1});
+    auto at = [&](uint32_t offset) -> IndexSlot& { return slots[(start + offset) % kBuckets]; };
+    at(0) = {kSlotRemoved, check};
+    for (uint32_t offset : {3, 5, 7, 9, 11, 300, 419}) at(offset) = {Pos(2), check};
+    at(420) = {Pos(0), check};
+    at(421) = {Pos(1), check};
+    if (layout.freeAt != 0) at(layout.freeAt) = {kSlotUnused, 0};
+    std::vector<uint8_t> bytes(SlotOffset(kBuckets));
+    PutU32(bytes, 0, kIndexVersion);
+    PutU32(bytes, 4, kBuckets);
+    PutU32(bytes, 8, 9);
+    bytes[12] = kIndexSlotSize;
+    for (uint32_t slot = 0; slot < kBuckets; ++slot) {
+      PutU32(bytes, SlotOffset(slot), slots[slot].dwRecordPos);
+      PutU32(bytes, SlotOffset(slot) + 4, slots[slot].dwCheck);
+    }
+    WriteFileBytes(IndexPath(), bytes);
+    for (const bool mapped : {true, false}) {
+      SCOPED_TRACE(std::string(layout.name) + (mapped ? ", mapped" : ", read"));
+      platform::test::FaultEnv faults(platform::CurrentEnv());
+      if (mapped) faults.AllowMapping("");
+      platform::ScopedEnv scoped(faults);
+      db_.reset();  // its view would refuse the database's rewrite
+      WriteDb({MakeRecord("KEY", key), MakeRecord("AGAIN", "t" + key.substr(1)),
+               MakeRecord("OTHER", "W")});
+      auto reader = NewIndex(kBuckets);
+      ASSERT_TRUE(reader->Open(IndexPath(), false)) << reader->GetError();
+      EXPECT_EQ(faults.MapCount(IndexPath()), mapped ? 1 : 0);
+      EXPECT_EQ(LookupPos(*reader, key), layout.expected);
+      EXPECT_EQ(LookupPos(*reader, "NOPE"), 0u);
+      EXPECT_TRUE(reader->GetError().empty()) << reader->GetError();
+    }
+  }
+}
+
 struct OpenCase {
   const char* name;
   void (*damage)(std::vector<uint8_t>& bytes);
@@ -500,7 +564,11 @@ struct OpenCase {
 const OpenCase kBadIndexes[] = {
     {"version 2", [](auto& b) { PutU32(b, 0, 2); }},
     {"slot size 4", [](auto& b) { b[12] = 4; }},
-    {"slot size -8", [](auto& b) { b[12] = 0xF8; b[13] = 0xFF; }},
+    {"slot size -8",
+     [](auto& b) {
+       b[12] = 0xF8;
+       b[13] = 0xFF;
+     }},
     {"zero buckets", [](auto& b) { PutU32(b, 4, 0); }},
     {"huge bucket count", [](auto& b) { PutU32(b, 4, 0xFFFFFFFF); }},
     {"partial slot", [](auto& b) { b.push_back(0); }},
