@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_base.h"
+#include "platform/hive/hive_file.h"
 #include "platform/hive/registry_hive.h"
 #include "pobatch/reg_file_writer.h"
 #include "pobatch/testing/reg_file_reader.h"
-#include "fuzz/scratch_base.h"
 
 namespace {
 
@@ -35,12 +37,32 @@ struct Input {
   bool done() const { return pos >= size; }
 };
 
+// The registry's own hive code, with the keys in a hive loaded below
+// HKEY_LOCAL_MACHINE: a loaded hive keeps its changes in memory until it is
+// flushed or unloaded, where a root hive rewrites its whole file on every
+// change. The file round trip is fuzz_hive_load's.
+constexpr const char* kHive = "FuzzHive";
+constexpr const char* kTop = "HKEY_LOCAL_MACHINE\\FuzzHive\\Fuzz";
+
 platform::HiveRegistry& Registry() {
   static std::string dir = [] {
     std::string pattern = FuzzScratchBase() + "/fuzz_reg_export-XXXXXX";
-    return std::string(mkdtemp(pattern.data()) ? pattern : "/tmp");
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
   }();
-  static platform::HiveRegistry registry(dir + "/registry", nullptr);
+  static platform::HiveRegistry registry(
+      dir + "/registry",
+      [](const std::string& path) -> std::optional<std::string> { return path; });
+  static const bool loaded = [] {
+    const std::string file = dir + "/fuzz.hive";
+    if (platform::hive::WriteHiveFile(platform::hive::Key("ROOT", "ROOT"), file,
+                                      platform::hive::WriteMode::kReplace) ||
+        registry.LoadKey(platform::kHkeyLocalMachine, kHive, file)) {
+      std::abort();
+    }
+    return true;
+  }();
+  (void)loaded;
   return registry;
 }
 
@@ -75,9 +97,10 @@ void Collect(platform::Registry& registry, RegKey key, const std::string& path,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::HiveRegistry& registry = Registry();
-  (void)registry.DeleteTree(platform::kHkeyLocalMachine, "Fuzz");
+  (void)registry.DeleteTree(platform::kHkeyLocalMachine, std::string(kHive) + "\\Fuzz");
   RegKey top = 0;
-  if (registry.CreateKey(platform::kHkeyLocalMachine, "Fuzz", top)) return 0;
+  if (registry.CreateKey(platform::kHkeyLocalMachine, std::string(kHive) + "\\Fuzz", top))
+    std::abort();
   Input in{data, size};
   // Up to 8 keys, each up to 3 levels below the top, with up to 6 values.
   for (int k = 0; k < 8 && !in.done(); ++k) {
@@ -108,10 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::string text;
-  const platform::WinError rc =
-      pobatch::FormatRegFile(registry, "HKEY_LOCAL_MACHINE\\Fuzz", nullptr, 0, text);
+  const platform::WinError rc = pobatch::FormatRegFile(registry, kTop, nullptr, 0, text);
   std::vector<pobatch::test::RegFileKey> expected;
-  Collect(registry, top, "HKEY_LOCAL_MACHINE\\Fuzz", expected);
+  Collect(registry, top, kTop, expected);
   (void)registry.CloseKey(top);
   if (rc == pobatch::kErrorInvalidData) {
     // Only a name with CR, LF or NUL may be refused.
