@@ -23,10 +23,10 @@
 #include <system_error>
 
 #include "fuzz/batch_edit_calls.h"
+#include "fuzz/scratch_base.h"
 #include "pkbatch/batch_edit.h"
 #include "pkbatch/testing/fake_host.h"
 #include "platform/registry.h"
-#include "fuzz/scratch_base.h"
 
 namespace {
 
@@ -64,11 +64,14 @@ void MakeMachine() {
   Put(c / "APPS" / "BOM.TXT", "\xEF\xBB\xBFtext with a mark\n");
   Put(c / ".hidden" / "INSIDE.TXT", "hidden");
   // Longer than a path can name (260) by its names' length, not by its
-  // depth: every search walks it, and the walk's cost grows with the
-  // square of the depth.
-  fs::path deep = c / "DEEP";
-  for (int i = 0; i < 20; ++i) deep /= "FOLDER_" + std::to_string(100000 + i);
-  Put(deep / "BOTTOM.TXT", "bottom");
+  // depth: every search walks them, and a walk's cost grows with the square
+  // of the depth. In DEEP, a folder that can be entered but whose entries
+  // cannot be named (its path is 257 characters), and one of 140 whose
+  // subfolder of 140 cannot be named.
+  const fs::path deep = c / "DEEP";
+  Put(deep / ("FULL_" + std::string(244, 'N')) / "UNSEEN.TXT", "unseen");
+  Put(deep / ("HALF_" + std::string(135, 'N')) / ("HALF_" + std::string(135, 'N')) / "BOTTOM.TXT",
+      "bottom");
   fs::create_directory_symlink("..", c / "APPS" / "BACK");
   fs::create_directories(root / "d");
   fs::create_directories(root / "machine");
