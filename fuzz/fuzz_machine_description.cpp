@@ -5,6 +5,7 @@
 // among them; one that is refused says why on the error stream.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include <string_view>
 
 #include "fuzz/scratch_base.h"
-#include "platform/dos/ini.h"
 #include "tools/command.h"
 #include "tools/machine_commands.h"
 
@@ -39,15 +39,27 @@ const fs::path& Scratch() {
 }
 
 void Put(const fs::path& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-// The letters a description's [Drives] section names, as the command reads
-// them (upper case).
+// Every letter the description keys a line with ("X=..."), in any
+// section, upper case: a drive the command writes must be one of them. Not
+// the [Drives] section as the platform's INI reader gives it: the command
+// reads its description with a reader of its own, which takes a header such
+// as "[Drives][System]" whole and every section named Drives, where the
+// platform's takes the first.
 std::set<char> DescribedLetters(std::string_view ini) {
   std::set<char> letters;
-  for (const auto& [key, value] : platform::ini::ReadSection(ini, "Drives")) {
-    if (key.size() == 1) letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))));
+  std::istringstream lines{std::string(ini)};
+  for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    const size_t equals = line.find('=');
+    if (first == std::string::npos || equals == std::string::npos || equals <= first) continue;
+    const size_t last = line.find_last_not_of(" \t\r", equals - 1);
+    if (last == first) {
+      letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(line[first]))));
+    }
   }
   return letters;
 }
@@ -64,14 +76,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove_all(desc, ec);
   fs::create_directories(desc, ec);
   Put(desc / "machine.ini", input.substr(0, split));
-  if (split != std::string_view::npos) Put(desc / "registry.ini", input.substr(split + kSplit.size()));
+  if (split != std::string_view::npos)
+    Put(desc / "registry.ini", input.substr(split + kSplit.size()));
   fs::remove(root / "machine.ini", ec);
+  // Each input gets a fresh registry, as a new machine has: kept from input
+  // to input, the hives would grow with every value imported so far, each
+  // value of an input would rewrite all of them, and what an input does
+  // would depend on the inputs before it.
+  fs::remove_all(root / "registry", ec);
 
   std::ostringstream out, err;
-  const int rc = palimar_tool::RunMachineInit({root.string(), "--from", desc.string(), "--force"}, out, err);
+  const int rc =
+      palimar_tool::RunMachineInit({root.string(), "--from", desc.string(), "--force"}, out, err);
   if (rc == palimar_tool::kExitOk) {
     std::ifstream in(root / "machine.ini", std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     // Each line of the [Drives] it wrote (the command writes one a drive):
     // a letter given twice, a missing C:, or more drives than were named.
     std::set<char> got;
