@@ -1,6 +1,5 @@
 // Arbitrary bytes as a hive file: reading must fail cleanly or give a tree
 // that can be written back (only a full disk may refuse it) and read again.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/scratch_base.h"
 #include "platform/byte_order.h"
 #include "platform/hive/hive_file.h"
 #include "platform/hive/hive_format.h"
-#include "fuzz/scratch_base.h"
 
 namespace {
 
@@ -35,15 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&block, bytes.data(), sizeof block);
     platform::StoreLe32(&bytes[0x1FC], platform::hive::BaseBlockChecksum(block));
   }
-  int fd = open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  if (!WriteScratchFile(input, bytes)) return 0;
 
   std::unique_ptr<platform::hive::Key> tree;
   if (platform::hive::ReadHiveFile(input, tree) == platform::kErrorSuccess) {

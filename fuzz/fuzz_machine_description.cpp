@@ -16,8 +16,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/scratch_base.h"
+#include "platform/hive/registry_hive.h"
+#include "platform/registry.h"
 #include "tools/command.h"
 #include "tools/machine_commands.h"
 
@@ -33,14 +36,34 @@ const fs::path& Scratch() {
       std::error_code ignored;
       fs::remove_all(Scratch(), ignored);
     });
-    return fs::path(pattern);
+    const fs::path scratch(pattern);
+    std::error_code ec;
+    fs::create_directories(scratch / "desc", ec);
+    // The machine the command sets up is this process's machine from the
+    // start, so that the registry below is the scratch machine's.
+    setenv("PALIMAR_MACHINE", (scratch / "machine").c_str(), 1);
+    return scratch;
   }();
   return dir;
 }
 
-void Put(const fs::path& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(content.data(), static_cast<std::streamsize>(content.size()));
+// Each input gets a fresh registry, as a new machine has: kept from input to
+// input, the hives would grow with every value imported so far, each value
+// of an input would rewrite all of them, and what an input does would depend
+// on the inputs before it. The root hive files go, which the registry reads
+// as empty roots; removing the folder would cost a directory walk an input.
+void EmptyRegistry() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> paths;
+    auto* hives = dynamic_cast<platform::HiveRegistry*>(&platform::DefaultRegistry());
+    if (!hives) abort();
+    for (const platform::RegKey root : {platform::kHkeyCurrentUser, platform::kHkeyLocalMachine,
+                                        platform::kHkeyUsers, platform::kHkeyCurrentConfig}) {
+      paths.push_back(hives->RootHivePath(root));
+    }
+    return paths;
+  }();
+  for (const std::string& file : files) unlink(file.c_str());
 }
 
 // Every letter the description keys a line with ("X=..."), in any
@@ -72,18 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = input.find(kSplit);
   const fs::path desc = Scratch() / "desc";
   const fs::path root = Scratch() / "machine";
-  std::error_code ec;
-  fs::remove_all(desc, ec);
-  fs::create_directories(desc, ec);
-  Put(desc / "machine.ini", input.substr(0, split));
-  if (split != std::string_view::npos)
-    Put(desc / "registry.ini", input.substr(split + kSplit.size()));
-  fs::remove(root / "machine.ini", ec);
-  // Each input gets a fresh registry, as a new machine has: kept from input
-  // to input, the hives would grow with every value imported so far, each
-  // value of an input would rewrite all of them, and what an input does
-  // would depend on the inputs before it.
-  fs::remove_all(root / "registry", ec);
+  WriteScratchFile(desc / "machine.ini", input.substr(0, split));
+  if (split != std::string_view::npos) {
+    WriteScratchFile(desc / "registry.ini", input.substr(split + kSplit.size()));
+  } else {
+    unlink((desc / "registry.ini").c_str());
+  }
+  unlink((root / "machine.ini").c_str());
+  EmptyRegistry();
 
   std::ostringstream out, err;
   const int rc =
