@@ -51,19 +51,26 @@ const fs::path& Scratch() {
 // input, the hives would grow with every value imported so far, each value
 // of an input would rewrite all of them, and what an input does would depend
 // on the inputs before it. The root hive files go, which the registry reads
-// as empty roots; removing the folder would cost a directory walk an input.
+// as empty roots (removing the folder would cost a directory walk an
+// input), and a look at each root drops the tree it held: memory an input
+// leaves allocated makes libFuzzer run it again to look for a leak.
 void EmptyRegistry() {
-  static const std::vector<std::string> files = [] {
+  static constexpr platform::RegKey kRoots[] = {platform::kHkeyCurrentUser,
+                                                platform::kHkeyLocalMachine, platform::kHkeyUsers,
+                                                platform::kHkeyCurrentConfig};
+  platform::Registry& registry = platform::DefaultRegistry();
+  static const std::vector<std::string> files = [&registry] {
     std::vector<std::string> paths;
-    auto* hives = dynamic_cast<platform::HiveRegistry*>(&platform::DefaultRegistry());
+    auto* hives = dynamic_cast<platform::HiveRegistry*>(&registry);
     if (!hives) abort();
-    for (const platform::RegKey root : {platform::kHkeyCurrentUser, platform::kHkeyLocalMachine,
-                                        platform::kHkeyUsers, platform::kHkeyCurrentConfig}) {
-      paths.push_back(hives->RootHivePath(root));
-    }
+    for (const platform::RegKey root : kRoots) paths.push_back(hives->RootHivePath(root));
     return paths;
   }();
   for (const std::string& file : files) unlink(file.c_str());
+  for (const platform::RegKey root : kRoots) {
+    platform::RegKeyInfo info;
+    (void)registry.QueryInfoKey(root, info);
+  }
 }
 
 // Every letter the description keys a line with ("X=..."), in any
@@ -102,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink((desc / "registry.ini").c_str());
   }
   unlink((root / "machine.ini").c_str());
-  EmptyRegistry();
 
   std::ostringstream out, err;
   const int rc =
@@ -128,5 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (err.str().empty()) {
     abort();  // refused without saying why
   }
+  EmptyRegistry();
   return 0;
 }

@@ -93,11 +93,8 @@ void Collect(platform::Registry& registry, RegKey key, const std::string& path,
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::HiveRegistry& registry = Registry();
-  (void)registry.DeleteTree(platform::kHkeyLocalMachine, std::string(kHive) + "\\Fuzz");
+// Fills the registry from the input, exports it and checks the export.
+void ExportAndCheck(platform::HiveRegistry& registry, const uint8_t* data, size_t size) {
   RegKey top = 0;
   if (registry.CreateKey(platform::kHkeyLocalMachine, std::string(kHive) + "\\Fuzz", top))
     std::abort();
@@ -145,12 +142,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (!unwritable) std::abort();
-    return 0;
+    return;
   }
   if (rc != platform::kErrorSuccess) std::abort();
   std::vector<pobatch::test::RegFileKey> read;
   std::string error;
   if (!pobatch::test::ReadRegFile(text, read, error)) std::abort();
   if (read != expected) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  platform::HiveRegistry& registry = Registry();
+  ExportAndCheck(registry, data, size);
+  // The keys go with the input: memory an input leaves allocated makes
+  // libFuzzer run it again to look for a leak.
+  (void)registry.DeleteTree(platform::kHkeyLocalMachine, std::string(kHive) + "\\Fuzz");
   return 0;
 }
