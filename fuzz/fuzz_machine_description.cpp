@@ -30,13 +30,7 @@ namespace fs = std::filesystem;
 
 const fs::path& Scratch() {
   static const fs::path dir = [] {
-    std::string pattern = FuzzScratchBase() + "/fuzz-machine-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    atexit([] {
-      std::error_code ignored;
-      fs::remove_all(Scratch(), ignored);
-    });
-    const fs::path scratch(pattern);
+    const fs::path scratch(MakeScratchDir("fuzz-machine"));
     std::error_code ec;
     fs::create_directories(scratch / "desc", ec);
     // The machine the command sets up is this process's machine from the

@@ -2,8 +2,6 @@
 // exported as a REGEDIT4 file: the export either refuses a name it cannot
 // carry or writes a file that the test reader takes back to exactly the
 // keys and values the registry holds.
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,11 +43,7 @@ constexpr const char* kHive = "FuzzHive";
 constexpr const char* kTop = "HKEY_LOCAL_MACHINE\\FuzzHive\\Fuzz";
 
 platform::HiveRegistry& Registry() {
-  static std::string dir = [] {
-    std::string pattern = FuzzScratchBase() + "/fuzz_reg_export-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-  }();
+  static const std::string dir = MakeScratchDir("fuzz_reg_export");
   static platform::HiveRegistry registry(
       dir + "/registry",
       [](const std::string& path) -> std::optional<std::string> { return path; });

@@ -6,17 +6,41 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 inline std::string FuzzScratchBase() {
   const char* base = std::getenv("TMPDIR");
   if (base && *base) return base;
   if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
   return "/tmp";
+}
+
+// A new folder below FuzzScratchBase() named "<prefix>-XXXXXX", removed
+// with what it holds when the process exits normally (a crash leaves it, as
+// it was). The list of folders is never destroyed, so the removal at exit
+// does not depend on the order in which statics go.
+inline std::string MakeScratchDir(const std::string& prefix) {
+  std::string pattern = FuzzScratchBase() + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  static auto* const dirs = new std::vector<std::string>;
+  if (dirs->empty()) {
+    std::atexit([] {
+      for (const std::string& dir : *dirs) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+      }
+    });
+  }
+  dirs->push_back(pattern);
+  return pattern;
 }
 
 // Writes `content` as the whole file at `path` with plain system calls: a
