@@ -2,6 +2,11 @@
 # sources are found by globbing, so a new file needs no edit of a list:
 # every .cpp of a library's folders except *_test.cpp is the library, every
 # *_test.cpp is its test program.
+#
+# A test source named *_linux_test.cpp needs a fixture only Linux has (the
+# Linux model's TestMachine, fork or the seccomp kill harness, a Linux path,
+# a .so loaded with dlopen): it is built for Linux only. Every other test
+# source is built for Linux and Windows and passes on both.
 
 option(PALIMAR_BATCH_TESTS "Compile test files in batches with a precompiled gtest.h" ON)
 
@@ -28,6 +33,16 @@ if(PALIMAR_BENCH)
 endif()
 enable_testing()
 
+# Drops the Linux-only test sources (*_linux_test.cpp) from the list
+# `files` when building for Windows.
+function(_palimar_drop_linux_tests files)
+  set(kept ${${files}})
+  if(WIN32)
+    list(FILTER kept EXCLUDE REGEX "_linux_test\\.cpp$")
+  endif()
+  set(${files} ${kept} PARENT_SCOPE)
+endfunction()
+
 # The .cpp files of `dirs` (relative to the calling folder) in `out`,
 # split into sources and tests. A folder that does not exist is an error:
 # a typo must not silently drop code from the build.
@@ -40,6 +55,7 @@ function(_palimar_glob out_sources out_tests)
       message(FATAL_ERROR "palimar: no folder ${path}")
     endif()
     file(GLOB found CONFIGURE_DEPENDS ${path}/*.cpp)
+    _palimar_drop_linux_tests(found)
     foreach(file ${found})
       if(file MATCHES "_test\\.cpp$")
         list(APPEND tests ${file})
@@ -103,10 +119,12 @@ function(palimar_in_process_server target dllName)
 endfunction()
 
 # palimar_test(<name> SOURCES <files...> LIBS <libs...>)
-# One GoogleTest program; each test case becomes its own CTest test.
+# One GoogleTest program; each test case becomes its own CTest test. A
+# program whose sources are all Linux-only is not built for Windows.
 function(palimar_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT PALIMAR_TESTS)
+  _palimar_drop_linux_tests(T_SOURCES)
+  if(NOT PALIMAR_TESTS OR NOT T_SOURCES)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})

@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "platform/testing/fault_registry.h"
 #include "platform/testing/scratch_registry.h"
+#include "platform/testing/under_wine.h"
 
 namespace pkbatch {
 namespace {
@@ -142,7 +143,10 @@ TEST_F(RegistryInfoTest, KeysValuesAndTheFieldRule) {
       {"V, HKEY_CLASSES_ROOT\\.long, , Value", "~V=", 0},  // does not fit 1024 characters
       {"V, HKEY_CLASSES_ROOT\\.txt, Content Type, Value", "~V=text/plain, 00000001", 0},
       {"V, HKEY_CURRENT_CONFIG\\System, Res, Value", "~V=800x600, 00000001", 0},
-      {"V, HKEY_DYN_DATA\\PerfStats, , Exists", "~V=False", 0},  // no such root on NT
+      // No such root on NT. Wine departs: it keeps the consumer line's
+      // HKEY_DYN_DATA\PerfStats, so there the key exists.
+      {"V, HKEY_DYN_DATA\\PerfStats, , Exists",
+       platform::test::UnderWine() ? "~V=True" : "~V=False", 0},
       {"V, HKEY_USERS, x, Exists", "~V=False", 0},
       {"V, HKEY_USERS, , Exists", "~V=True", 0},
       {"V , " + hklm + ", Path, Exists", "~V =True", 0},

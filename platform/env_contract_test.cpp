@@ -23,20 +23,10 @@ class EnvContract : public ::testing::Test {
   Env& env_ = machine_->env();
 
   std::string P(const std::string& name) const { return machine_->Path(name); }
-  // Writes a file, making the folders of its name first.
   void Write(const std::string& name, const std::string& content) {
-    for (size_t sep = name.find('\\'); sep != std::string::npos; sep = name.find('\\', sep + 1)) {
-      (void)env_.CreateDirectory(P(name.substr(0, sep)));
-    }
-    auto file = env_.OpenFile(P(name), kModeCreate | kModeWrite | kShareDenyWrite);
-    file->Write(content.data(), content.size());
+    machine_->WriteFile(name, content);
   }
-  std::string Read(const std::string& name) {
-    auto file = env_.OpenFile(P(name), kModeRead | kShareDenyNone);
-    std::string content(static_cast<size_t>(file->GetLength()), '\0');
-    content.resize(file->Read(content.data(), content.size()));
-    return content;
-  }
+  std::string Read(const std::string& name) { return machine_->ReadFile(name); }
   // The cause of the FileException that `action` throws; -1 when none.
   static int CauseOf(const std::function<void()>& action) {
     try {
@@ -153,8 +143,7 @@ TEST_F(EnvContract, FileCallsAnswerWithTheirErrors) {
       {"a directory", P("dir"), kModeRead, kCauseAccessDenied},
   };
   for (const Open& o : opens) {
-    EXPECT_EQ(CauseOf([&] { env_.OpenFile(o.path, o.flags | kShareDenyNone); }), o.cause)
-        << o.what;
+    EXPECT_EQ(CauseOf([&] { env_.OpenFile(o.path, o.flags | kShareDenyNone); }), o.cause) << o.what;
   }
 }
 
@@ -187,13 +176,13 @@ TEST_F(EnvContract, ProfileReadsAndWrites) {
     uint32_t size;
     std::string expected;
   } cases[] = {
-      {"mapping", "DRIVE", "x", 32, "N:"},            // names match in any case; quotes go
+      {"mapping", "DRIVE", "x", 32, "N:"},  // names match in any case; quotes go
       {"Mapping", "Path", "x", 32, "C:\\APPS"},
-      {"Mapping", "Blank", "x", 32, ""},              // present and empty is no default
-      {"Mapping", "Missing", "dflt  ", 32, "dflt"},   // trailing blanks of the default go
+      {"Mapping", "Blank", "x", 32, ""},             // present and empty is no default
+      {"Mapping", "Missing", "dflt  ", 32, "dflt"},  // trailing blanks of the default go
       {"Nothing", "Drive", "dflt", 32, "dflt"},
-      {"Other", "key", "x", 32, "other"},             // section names are trimmed
-      {"Mapping", "Path", "x", 5, "C:\\A"},           // cut to size - 1
+      {"Other", "key", "x", 32, "other"},    // section names are trimmed
+      {"Mapping", "Path", "x", 5, "C:\\A"},  // cut to size - 1
       {"Mapping", nullptr, "x", 64,
        std::string("Drive\0Path\0Blank\0Count\0Minus\0", 29)},  // the key list
       {"Mapping", nullptr, "x", 8, std::string("Drive\0", 6)},  // cut to size - 2
@@ -235,8 +224,9 @@ TEST_F(EnvContract, SearchDeliversEachMatchOnceDotsFirst) {
   std::string alias;
   ASSERT_EQ(env_.GetShortPathName(P("Dir\\Sub Folder"), alias), kErrorSuccess);
   alias = alias.substr(alias.rfind('\\') + 1);
-  const std::set<std::string> everything = {".", "..", "Readme.txt", "notes.TXT", "Makefile",
-                                            "page.html", "archive.tar.gz", "Sub Folder"};
+  const std::set<std::string> everything = {
+      ".",        "..",        "Readme.txt",     "notes.TXT",
+      "Makefile", "page.html", "archive.tar.gz", "Sub Folder"};
   struct Case {
     std::string pattern;
     std::set<std::string> names;
@@ -246,7 +236,9 @@ TEST_F(EnvContract, SearchDeliversEachMatchOnceDotsFirst) {
   } cases[] = {
       {"Dir\\*.*", everything},
       {"DIR\\*.txt", {"Readme.txt", "notes.TXT"}},
-      {"dir\\*.", {".", "..", "Makefile", "Sub Folder"}, everything,
+      {"dir\\*.",
+       {".", "..", "Makefile", "Sub Folder"},
+       everything,
        "Wine matches \"*.\" as \"*\", not only names without an extension"},
       {"dir\\?????.txt", {"notes.TXT"}},
       {"dir\\README.TXT", {"Readme.txt"}},
@@ -281,7 +273,8 @@ TEST_F(EnvContract, SearchDeliversEachMatchOnceDotsFirst) {
       {machine_->MissingDriveRoot() + "*.*", kErrorPathNotFound},
   };
   for (const Failing& f : failing) {
-    const WinError expected = f.wine != kErrorSuccess && machine_->UnderWine() ? f.wine : f.expected;
+    const WinError expected =
+        f.wine != kErrorSuccess && machine_->UnderWine() ? f.wine : f.expected;
     EXPECT_TRUE(Search(f.pattern, error).empty()) << f.pattern;
     EXPECT_EQ(error, expected) << f.pattern;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/environment_variable.h"
 #include "platform/testing/scratch_dir.h"
 
 namespace palimar_tool {
@@ -57,8 +58,8 @@ TEST(DocumentedOptions, ReadFromSynopsisAndOptionsTable) {
 // command gets past its arguments to do anything.
 class DocumentedOptionsAgreeTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("PALIMAR_MACHINE", machine_.path().c_str(), 1); }
-  void TearDown() override { unsetenv("PALIMAR_MACHINE"); }
+  void SetUp() override { platform::test::SetVariable("PALIMAR_MACHINE", machine_.path()); }
+  void TearDown() override { platform::test::UnsetVariable("PALIMAR_MACHINE"); }
   platform::test::ScratchDir machine_{"options-machine"};
 };
 
@@ -66,7 +67,8 @@ TEST_F(DocumentedOptionsAgreeTest, EveryCommandTakesTheOptionsItDocumentsAndNoOt
   const std::string sentinel = "--no-such-option";
   std::set<std::string> everyOption;
   for (const Subcommand& command : AllSubcommands()) {
-    for (const DocumentedOption& option : DocumentedOptions(command)) everyOption.insert(option.name);
+    for (const DocumentedOption& option : DocumentedOptions(command))
+      everyOption.insert(option.name);
   }
   for (const Subcommand& command : AllSubcommands()) {
     std::vector<std::string> prefix{command.group};

@@ -4,12 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/testing/contract_machine.h"
 #include "platform/testing/fault_env.h"
-#include "platform/testing/test_machine.h"
 
 namespace drbatch {
 namespace {
@@ -83,7 +84,7 @@ TEST(CHugeMemFile, GrowsInStepsOfTheIncrementByAtLeastHalf) {
   EXPECT_EQ(file.sizes, (std::vector<size_t>{1024, 2048, 3072}));
   file.SetLength(3073);
   EXPECT_EQ(file.sizes.back(), 5120u);  // 4608, half again 3072, in whole steps
-  file.SetLength(10);  // shrinking keeps the buffer
+  file.SetLength(10);                   // shrinking keeps the buffer
   EXPECT_EQ(file.sizes.size(), 4u);
 
   // A file of many megabytes written a record at a time grows a few dozen
@@ -117,7 +118,7 @@ TEST(CHugeMemFile, SizeLimitStopsRunawayGrowth) {
   file.Write(std::string(4096, 'a').data(), 4096);
   EXPECT_THROW(file.Write("b", 1), FileException);
   EXPECT_THROW(file.SetLength(4097), FileException);
-  file.Seek(INT64_MAX, SeekFrom::kBegin);  // seeking far is allowed...
+  file.Seek(INT64_MAX, SeekFrom::kBegin);           // seeking far is allowed...
   EXPECT_THROW(file.Write("b", 1), FileException);  // ...writing there is not
   EXPECT_EQ(file.GetLength(), 4096u);
 }
@@ -141,80 +142,84 @@ TEST(CHugeMemFile, CloseFreesAndAllowsReuse) {
 namespace drbatch {
 namespace {
 
-using platform::test::TestMachine;
-
-class CHugeMemFileOnDisk : public platform::test::TestMachineTest {};
+// Files in a scratch folder: the Linux model's, or a scratch drive's on
+// Windows.
+class CHugeMemFileOnDisk : public ::testing::Test {
+ protected:
+  std::string P(const std::string& name) const { return machine_->Path(name); }
+  std::unique_ptr<platform::test::ContractMachine> machine_ = platform::test::MakeContractMachine();
+};
 
 TEST_F(CHugeMemFileOnDisk, LoadAndSavePositions) {
   std::string content;
   for (int i = 0; i < 3000; ++i) content += static_cast<char>(i * 7);  // several 4096 blocks
   content += content;
-  TestMachine::WriteFile(machine_.Linux("C:\\IN.DAT"), content);
+  machine_->WriteFile("IN.DAT", content);
 
   CHugeMemFile file;
-  ASSERT_TRUE(file.LoadFromFile("C:\\in.dat"));
+  ASSERT_TRUE(file.LoadFromFile(P("in.dat")));
   EXPECT_EQ(file.GetPosition(), 0u);  // readable at once
   EXPECT_EQ(file.GetLength(), content.size());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(file.GetData()), content.size()), content);
 
-  ASSERT_TRUE(file.SaveToFile("C:\\OUT.DAT"));
+  ASSERT_TRUE(file.SaveToFile(P("OUT.DAT")));
   EXPECT_EQ(file.GetPosition(), file.GetLength());  // left at the end
-  EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\OUT.DAT")), content);
+  EXPECT_EQ(machine_->ReadFile("OUT.DAT"), content);
 
   // Saving over a longer file truncates it.
   file.SetLength(10);
-  ASSERT_TRUE(file.SaveToFile("C:\\OUT.DAT"));
-  EXPECT_EQ(TestMachine::ReadFile(machine_.Linux("C:\\OUT.DAT")), content.substr(0, 10));
+  ASSERT_TRUE(file.SaveToFile(P("OUT.DAT")));
+  EXPECT_EQ(machine_->ReadFile("OUT.DAT"), content.substr(0, 10));
 }
 
 TEST_F(CHugeMemFileOnDisk, FailedLoadsAndSaves) {
   CHugeMemFile file;
   file.Write("previous", 8);
-  EXPECT_FALSE(file.LoadFromFile("C:\\MISSING.DAT"));
+  EXPECT_FALSE(file.LoadFromFile(P("MISSING.DAT")));
   EXPECT_EQ(ReadAll(file), "previous");  // unchanged
   EXPECT_FALSE(file.LoadFromFile(""));
   EXPECT_FALSE(file.SaveToFile(""));
-  EXPECT_FALSE(file.SaveToFile("C:\\NODIR\\OUT.DAT"));
+  EXPECT_FALSE(file.SaveToFile(P("NODIR\\OUT.DAT")));
 
-  TestMachine::WriteFile(machine_.Linux("C:\\EMPTY.DAT"), "");
+  machine_->WriteFile("EMPTY.DAT", "");
   file.Seek(3, SeekFrom::kBegin);
-  ASSERT_TRUE(file.LoadFromFile("C:\\EMPTY.DAT"));
+  ASSERT_TRUE(file.LoadFromFile(P("EMPTY.DAT")));
   EXPECT_EQ(file.GetLength(), 0u);
   EXPECT_EQ(file.GetPosition(), 0u);
 
   // A growth increment of 0 is repaired by the load.
   CHugeMemFile zero(0);
-  TestMachine::WriteFile(machine_.Linux("C:\\SMALL.DAT"), "abc");
-  ASSERT_TRUE(zero.LoadFromFile("C:\\SMALL.DAT"));
+  machine_->WriteFile("SMALL.DAT", "abc");
+  ASSERT_TRUE(zero.LoadFromFile(P("SMALL.DAT")));
   EXPECT_EQ(zero.GetGrowBytes(), 1024u);
 }
 
 TEST_F(CHugeMemFileOnDisk, ReadErrorKeepsWhatWasCopied) {
-  TestMachine::WriteFile(machine_.Linux("C:\\BIG.DAT"), std::string(10000, 'z'));
+  machine_->WriteFile("BIG.DAT", std::string(10000, 'z'));
   platform::test::FaultEnv faults(platform::DefaultEnv());
   platform::ScopedEnv scoped(faults);
-  faults.FailRead("C:\\BIG.DAT", platform::kCauseHardIO, 2);
+  faults.FailRead(P("BIG.DAT"), platform::kCauseHardIO, 2);
   CHugeMemFile file;
-  EXPECT_FALSE(file.LoadFromFile("C:\\BIG.DAT"));
+  EXPECT_FALSE(file.LoadFromFile(P("BIG.DAT")));
   EXPECT_EQ(file.GetLength(), 4096u);  // the first block
   EXPECT_EQ(file.GetPosition(), 0u);
 
   // A file larger than the memory file may hold is an error, not a crash.
   faults.Reset();
   CHugeMemFile small(1024, 5000);
-  EXPECT_FALSE(small.LoadFromFile("C:\\BIG.DAT"));
+  EXPECT_FALSE(small.LoadFromFile(P("BIG.DAT")));
   EXPECT_EQ(small.GetLength(), 4096u);
 }
 
 TEST_F(CHugeMemFileOnDisk, DiskFullWhileSaving) {
   platform::test::FaultEnv faults(platform::DefaultEnv());
   platform::ScopedEnv scoped(faults);
-  faults.FailWrites("C:\\FULL.DAT", platform::kCauseDiskFull, 5000);
+  faults.FailWrites(P("FULL.DAT"), platform::kCauseDiskFull, 5000);
 
   // The platform reports the full disk as cause 13...
   {
     auto out = platform::CurrentEnv().OpenFile(
-        "C:\\FULL.DAT", platform::kModeCreate | platform::kModeWrite | platform::kShareDenyWrite);
+        P("FULL.DAT"), platform::kModeCreate | platform::kModeWrite | platform::kShareDenyWrite);
     try {
       out->Write(std::string(6000, 'a').data(), 6000);
       FAIL() << "disk-full write succeeded";
@@ -223,13 +228,13 @@ TEST_F(CHugeMemFileOnDisk, DiskFullWhileSaving) {
     }
   }
   faults.Reset();
-  faults.FailWrites("C:\\FULL.DAT", platform::kCauseDiskFull, 5000);
+  faults.FailWrites(P("FULL.DAT"), platform::kCauseDiskFull, 5000);
 
   // ...and the save reports it as FALSE.
   CHugeMemFile file;
   const std::string data(9000, 'q');
   file.Write(data.data(), data.size());
-  EXPECT_FALSE(file.SaveToFile("C:\\FULL.DAT"));
+  EXPECT_FALSE(file.SaveToFile(P("FULL.DAT")));
   EXPECT_EQ(file.GetPosition(), file.GetLength());
   EXPECT_EQ(ReadAll(file), data);  // the memory file is untouched
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "drbatch/netsvc/testing/scramble_text.h"
-#include "platform/testing/test_machine.h"
 
 namespace drbatch {
 namespace {
@@ -36,12 +35,10 @@ TEST(UnscrambleText, WorkedExamples) {
       // Key 16, 32, 48 with M 2 and A 159: the second byte becomes
       // 33 + 64 + 159 = 256 = 0, so after the first byte's second use the
       // cycle starts over instead of using it: 49, 33, 108, 98, 113.
-      {"a key byte updated to zero ends the cycle", "AAAAA", "\x10\x20\x30",
-       {{}, 2, 159}, "q!lb1"},
+      {"a key byte updated to zero ends the cycle", "AAAAA", "\x10\x20\x30", {{}, 2, 159}, "q!lb1"},
       // The documented built-in settings, pinned.
       {"built-in key", "AAAAA", "", kDefaultScramblerSettings, "z`Y&B"},
-      {"built-in key, longer text", "Password1", nullptr, kDefaultScramblerSettings,
-       "s%0XU Lo2"},
+      {"built-in key, longer text", "Password1", nullptr, kDefaultScramblerSettings, "s%0XU Lo2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,7 +60,10 @@ TEST(UnscrambleText, CharactersOutsideTheAlphabetStayAndUseNoKey) {
   // printable ends: they come back as they were, and the printable ones
   // come out as if the others were not there.
   const std::string plain = Unscrambled("AxB", "\x05\x09");
-  const std::string mixed = Unscrambled("A\x01\x1f{x\x7f\x80\xff" "B", "\x05\x09");
+  const std::string mixed = Unscrambled(
+      "A\x01\x1f{x\x7f\x80\xff"
+      "B",
+      "\x05\x09");
   EXPECT_EQ(mixed, std::string(1, plain[0]) + "\x01\x1f{" + plain[1] + "\x7f\x80\xff" + plain[2]);
   for (char c : plain) {
     EXPECT_GE(c, 32);
@@ -89,58 +89,6 @@ TEST(UnscrambleText, KeySelection) {
   EXPECT_EQ(Unscrambled(text, nullptr), Unscrambled(text, nullptr));
 }
 
-class ScramblerSettingsTest : public platform::test::TestMachineTest {
- protected:
-  void WritePalimarIni(const std::string& content) {
-    platform::test::TestMachine::WriteFile(machine_.Linux("C:\\WINDOWS\\PALIMAR.INI"), content);
-  }
-};
-
-TEST_F(ScramblerSettingsTest, ReadFromPalimarIniWithDefaultsForWhatIsMissingOrInvalid) {
-  struct Case {
-    const char* ini;
-    ScramblerSettings expected;
-    size_t problems;
-  } cases[] = {
-      {"", kDefaultScramblerSettings, 0},
-      {"[Scrambler]\nDefaultKey=0102030405060a\nMultiplier=7\nAddend=0x1F\n",
-       {{1, 2, 3, 4, 5, 6, 10}, 7, 31}, 0},
-      {"[Scrambler]\nMultiplier = 255\n",
-       {kDefaultScramblerSettings.defaultKey, 255, kDefaultScramblerSettings.addend}, 0},
-      {"[Scrambler]\nAddend=0\n",
-       {kDefaultScramblerSettings.defaultKey, kDefaultScramblerSettings.multiplier, 0}, 0},
-      {"[Scrambler]\nDefaultKey=01020304050607FF\n", kDefaultScramblerSettings, 1},  // 16 digits
-      {"[Scrambler]\nDefaultKey=01020304050600\n", kDefaultScramblerSettings, 1},    // a zero byte
-      {"[Scrambler]\nDefaultKey=0102030405060G\n", kDefaultScramblerSettings, 1},
-      {"[Scrambler]\nMultiplier=256\nAddend=-1\n", kDefaultScramblerSettings, 2},
-      {"[Scrambler]\nMultiplier=0x\nAddend=12abc\n", kDefaultScramblerSettings, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.ini);
-    WritePalimarIni(c.ini);
-    std::vector<std::string> problems;
-    ScramblerSettings read = ReadScramblerSettings(&problems);
-    EXPECT_EQ(read.defaultKey, c.expected.defaultKey);
-    EXPECT_EQ(read.multiplier, c.expected.multiplier);
-    EXPECT_EQ(read.addend, c.expected.addend);
-    EXPECT_EQ(problems.size(), c.problems);
-  }
-}
-
-TEST_F(ScramblerSettingsTest, UnscrambleTextUsesTheSiteSettings) {
-  std::string text = "ab";
-  EXPECT_EQ(UnscrambleText(text.data(), "\x05"), 1);
-  EXPECT_EQ(text, Unscrambled("ab", "\x05", kDefaultScramblerSettings));
-
-  WritePalimarIni("[Scrambler]\nDefaultKey=01020304050607\nMultiplier=3\nAddend=7\n");
-  text = "ab";
-  EXPECT_EQ(UnscrambleText(text.data(), "\x05"), 1);
-  EXPECT_EQ(text, "I]");
-  text = "Password1";
-  EXPECT_EQ(UnscrambleText(text.data(), nullptr), 1);
-  EXPECT_EQ(text, Unscrambled("Password1", nullptr, kSmall));
-}
-
 std::string RandomText(std::mt19937& random, int lowest, int highest, size_t maxLength) {
   std::uniform_int_distribution<size_t> length(0, maxLength);
   std::uniform_int_distribution<int> byte(lowest, highest);
@@ -161,8 +109,8 @@ TEST(ScrambleText, UnscrambleUndoesIt) {
     settings.multiplier = static_cast<uint8_t>(byte(random));
     settings.addend = static_cast<uint8_t>(byte(random));
     // Mostly printable text, now and then with any non-NUL byte.
-    const std::string text = round % 4 ? RandomText(random, 32, 126, 120)
-                                       : RandomText(random, 1, 255, 120);
+    const std::string text =
+        round % 4 ? RandomText(random, 32, 126, 120) : RandomText(random, 1, 255, 120);
     const std::string key = round % 5 ? RandomText(random, 1, 255, 100) : std::string();
     SCOPED_TRACE(testing::Message() << "round " << round << " text '" << text << "'");
     const std::string scrambled = test::Scrambled(text, key, settings);

@@ -11,6 +11,7 @@
 #include "drbatch/nodedb/testing/node_db_test_fixture.h"
 #include "drbatch/nodedb/testing/node_db_test_util.h"
 #include "platform/byte_order.h"
+#include "platform/host_path.h"
 #include "platform/testing/fault_env.h"
 
 namespace drbatch {
@@ -436,7 +437,8 @@ TEST_F(NodeIndexTest, LookupHandsOverTheRecordItsKeyCheckRead) {
 
 // A reader measures the index when it opens and probes that many slots
 // while its probes end inside them; a writer at work beside it grows the
-// file, or another process cuts it, and the reader sees the file as it is.
+// file, or another process cuts it after, and the reader sees the file as
+// it is.
 TEST_F(NodeIndexTest, AReaderProbesTheIndexAsItIsNow) {
   constexpr uint32_t kBuckets = 8;
   const auto keys = KeysInBucket(3, kBuckets, 2);
@@ -457,7 +459,17 @@ TEST_F(NodeIndexTest, AReaderProbesTheIndexAsItIsNow) {
   ASSERT_TRUE(writer->Insert(keys[1], Pos(1)));  // slot 4
   EXPECT_EQ(LookupPos(*reader, keys[1]), Pos(1)) << "the probe ran past the slots it knew of";
 
-  std::filesystem::resize_file(machine_.Linux(IndexPath()), SlotOffset(2));
+  // A program outside the system cuts the file once the writer has gone.
+  // Windows refuses to while the reader has a view of it; a Linux program
+  // does not, and the reader must then not read beyond the end.
+  writer.reset();
+  std::error_code cut;
+  std::filesystem::resize_file(platform::HostPathFromWindows(IndexPath()).value(), SlotOffset(2),
+                               cut);
+  if (cut) {
+    EXPECT_EQ(LookupPos(*reader, keys[0]), Pos(0)) << cut.message();
+    return;
+  }
   EXPECT_EQ(LookupPos(*reader, keys[0]), 0u) << "the start bucket is no longer in the file";
   EXPECT_EQ(LookupPos(*reader, fresh[0]), Pos(3));
   EXPECT_TRUE(reader->GetError().empty()) << reader->GetError();

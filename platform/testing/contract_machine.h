@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/env.h"
+#include "platform/file.h"
 
 namespace platform::test {
 
@@ -29,6 +31,23 @@ class ContractMachine {
 
   // `name` below folder().
   std::string Path(const std::string& name) const { return folder() + "\\" + name; }
+
+  // Writes the file `name` below folder() through the Env, making the
+  // folders of its name first.
+  void WriteFile(const std::string& name, std::string_view content) {
+    for (size_t sep = name.find('\\'); sep != std::string::npos; sep = name.find('\\', sep + 1)) {
+      (void)env().CreateDirectory(Path(name.substr(0, sep)));
+    }
+    auto file = env().OpenFile(Path(name), kModeCreate | kModeWrite | kShareDenyWrite);
+    file->Write(content.data(), content.size());
+  }
+  // The content of the file `name` below folder().
+  std::string ReadFile(const std::string& name) {
+    auto file = env().OpenFile(Path(name), kModeRead | kShareDenyNone);
+    std::string content(static_cast<size_t>(file->GetLength()), '\0');
+    content.resize(file->Read(content.data(), content.size()));
+    return content;
+  }
 };
 
 std::unique_ptr<ContractMachine> MakeContractMachine();

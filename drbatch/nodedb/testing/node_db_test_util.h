@@ -56,7 +56,8 @@ inline uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t offset) {
 inline std::vector<uint8_t> BuildDbImage(std::vector<NodeRecord> records,
                                          const std::vector<uint32_t>& extra = {}) {
   std::vector<uint8_t> bytes(kNodeDbHeaderSize);
-  const uint32_t dataEnd = kNodeDbHeaderSize + kNodeRecordSize * static_cast<uint32_t>(records.size());
+  const uint32_t dataEnd =
+      kNodeDbHeaderSize + kNodeRecordSize * static_cast<uint32_t>(records.size());
   PutU32(bytes, 0, kNodeDbVersion);
   PutU32(bytes, 4, static_cast<uint32_t>(records.size()));
   PutU32(bytes, 8, dataEnd);
@@ -93,7 +94,8 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 // Overwrites bytes of an existing file in place.
 inline void PatchFile(const std::string& path, uint64_t offset, const void* data, size_t size) {
-  auto file = platform::CurrentEnv().OpenFile(path, platform::kModeReadWrite | platform::kShareDenyNone);
+  auto file =
+      platform::CurrentEnv().OpenFile(path, platform::kModeReadWrite | platform::kShareDenyNone);
   file->Seek(static_cast<int64_t>(offset), platform::SeekFrom::kBegin);
   file->Write(data, size);
   file->Close();
@@ -106,7 +108,8 @@ inline void PatchU32(const std::string& path, uint64_t offset, uint32_t value) {
 }
 
 inline void TruncateFile(const std::string& path, uint64_t length) {
-  auto file = platform::CurrentEnv().OpenFile(path, platform::kModeReadWrite | platform::kShareDenyNone);
+  auto file =
+      platform::CurrentEnv().OpenFile(path, platform::kModeReadWrite | platform::kShareDenyNone);
   file->SetLength(length);
   file->Close();
 }

@@ -1,4 +1,5 @@
-// A server directory "C:\SRV\" for node list tests, with the switches a
+// A server directory "C:\SRV\" on a Linux model machine for node list
+// tests, with the switches a
 // list reads at construction: where the component's own module lies (which
 // decides whether a list is local) and the node database log.
 #pragma once
@@ -10,13 +11,16 @@
 
 namespace drbatch::test {
 
-class NodeListTest : public NodeDbTest {
+class NodeListTest : public ::testing::Test {
  protected:
   // Lists of "C:\SRV\" are local unless a test moves the module.
   void SetUp() override {
-    NodeDbTest::SetUp();
+    platform::test::TestMachine::MakeDir(machine_.Linux("C:\\SRV\\PEER"));
     SetModuleDir("C:\\SRV");
   }
+
+  std::string ServerDir() const { return "C:\\SRV\\"; }
+  std::string DbPath() const { return NodeDbPathIn(ServerDir()); }
 
   void SetModuleDir(const std::string& dir) { machine_.SetSystem("ModuleDir", dir); }
 
@@ -28,6 +32,8 @@ class NodeListTest : public NodeDbTest {
   std::string ReadLog() {
     return platform::test::TestMachine::ReadFile(machine_.Linux("C:\\WINDOWS\\PLMRLOG.LOG"));
   }
+
+  platform::test::TestMachine machine_;
 };
 
 }  // namespace drbatch::test

@@ -32,7 +32,9 @@ class RebuildTest : public NodeListTest {
     settings.networkName = networkName;
     servertree::WriteAgent(LinuxServerDir(), agentDir, dir, settings);
   }
-  void PeerList(const std::string& text) { servertree::WriteTreeFile(LinuxServerDir() + "/PEER.LST", text); }
+  void PeerList(const std::string& text) {
+    servertree::WriteTreeFile(LinuxServerDir() + "/PEER.LST", text);
+  }
   bool Exists(const std::string& relative) const {
     platform::FileStatus status;
     return platform::CurrentEnv().GetFileStatus(ServerDir() + relative, status);
