@@ -23,6 +23,8 @@ constexpr size_t kScanPrefetchSlots = 64;
 // pass over the slots or names a candidate record: an unused slot, or a
 // taken (not removed) slot whose check is `check`. `count` when none is.
 inline size_t FindStopSlot(const IndexSlot* slots, size_t count, uint32_t check) {
+  // The wide compare looks for unused slots as zero positions.
+  static_assert(kSlotUnused == 0);
   auto stops = [check](const IndexSlot& slot) {
     return slot.dwRecordPos == kSlotUnused ||
            (slot.dwCheck == check && slot.dwRecordPos != kSlotRemoved);
