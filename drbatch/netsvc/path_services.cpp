@@ -132,6 +132,21 @@ bool PrefixMatches(const std::string& path, const std::string& name, size_t leng
   return path.size() == length || path[length] == '\\';
 }
 
+// Whether the drive `letter` ('A' to 'Z') is a network drive with a
+// connection name, from `snapshot` when it holds the letter.
+DriveSnapshot::Drive NetworkDrive(char letter, DriveSnapshot* snapshot) {
+  if (snapshot) {
+    if (const DriveSnapshot::Drive* known = snapshot->Find(letter)) return *known;
+  }
+  DriveSnapshot::Drive drive;
+  const std::string root = std::string(1, platform::ToLower1252(letter)) + ":\\";
+  drive.network = CurrentEnv().GetDriveType(root) == platform::kDriveRemote &&
+                  GetConnectionName(letter, drive.connection);
+  if (!drive.network) drive.connection.clear();
+  if (snapshot) snapshot->Remember(letter, drive);
+  return drive;
+}
+
 bool VolumeReady(const std::string& root) {
   platform::VolumeInfo info;
   return CurrentEnv().GetVolumeInformation(root, info) == platform::kErrorSuccess;
@@ -145,6 +160,15 @@ NetworkPathServices& ProcessPathServices() {
 }
 
 }  // namespace
+
+const DriveSnapshot::Drive* DriveSnapshot::Find(char letter) const {
+  const std::optional<Drive>& drive = drives_[static_cast<size_t>(letter - 'A')];
+  return drive ? &*drive : nullptr;
+}
+
+void DriveSnapshot::Remember(char letter, Drive drive) {
+  drives_[static_cast<size_t>(letter - 'A')] = std::move(drive);
+}
 
 bool SubstitutePrefix(const std::vector<std::string>& table, std::string& path) {
   for (const std::string& entry : table) {
@@ -239,7 +263,8 @@ std::vector<std::string> NetworkPathServices::MapFromLetterTable() {
   return mapFromLetter_;
 }
 
-bool NetworkPathServices::MakeNetworkPath(char* path, const char* computerName) {
+bool NetworkPathServices::MakeNetworkPath(char* path, const char* computerName,
+                                          DriveSnapshot* drives) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   LoadLocked();
   std::string original;
@@ -257,11 +282,9 @@ bool NetworkPathServices::MakeNetworkPath(char* path, const char* computerName) 
   }
   work[0] = letter;
 
-  const std::string root = std::string(1, platform::ToLower1252(letter)) + ":\\";
-  std::string name;
-  if (CurrentEnv().GetDriveType(root) == platform::kDriveRemote &&
-      GetConnectionName(letter, name)) {
-    name = platform::ToUpper1252(name);
+  const DriveSnapshot::Drive drive = NetworkDrive(letter, drives);
+  if (drive.network) {
+    const std::string name = platform::ToUpper1252(drive.connection);
     const char* prefix = "";
     if (name.empty() || name[0] != '\\') {
       prefix = "\\\\\\";
@@ -325,7 +348,11 @@ bool NetworkPathServices::MakeLocalPath(char* path, const char* computerName, bo
 
 char NetworkPathServices::FindConnectedDrive(const std::string& path, size_t& matched) {
   platform::Env& env = CurrentEnv();
+  // Only the letters that have a drive are asked their type: one question
+  // instead of 26, each of which reads the machine's drive table.
+  const uint32_t present = env.GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {
+    if ((present & (1u << i)) == 0) continue;
     const char letter = static_cast<char>('a' + i);
     const std::string root = std::string(1, letter) + ":\\";
     const platform::DriveType type = env.GetDriveType(root);
@@ -421,8 +448,8 @@ bool NetworkPathServices::ReleaseMappedDrives() {
   return true;
 }
 
-bool MakeNetworkPath(char* path, const char* computerName) {
-  return ProcessPathServices().MakeNetworkPath(path, computerName);
+bool MakeNetworkPath(char* path, const char* computerName, DriveSnapshot* drives) {
+  return ProcessPathServices().MakeNetworkPath(path, computerName, drives);
 }
 
 bool MakeLocalPath(char* path, const char* computerName, bool allowConnect) {

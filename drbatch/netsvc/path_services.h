@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,28 @@ constexpr uint8_t DRIVE_IN_USE = 0;   // exists or reserved; never chosen for a 
 constexpr uint8_t DRIVE_MAPPED = 1;   // this service connected it
 constexpr uint8_t DRIVE_FREE = 0xFF;  // may be chosen
 
+// What the drive letters that one long operation (a rebuild of the node
+// database) converted paths on were when it first asked: whether each is a
+// network drive and to what. Thousands of paths on one drive then ask the
+// system once; the operation sees each drive as it was at its first path.
+class DriveSnapshot {
+ public:
+  struct Drive {
+    bool network = false;
+    std::string connection;  // a network drive's connection name
+  };
+  // `letter` is 'A' to 'Z'; null when not asked yet.
+  const Drive* Find(char letter) const;
+  void Remember(char letter, Drive drive);
+
+ private:
+  std::array<std::optional<Drive>, 26> drives_;
+};
+
 // The operations on the process-wide state, with the process-wide
-// connection cache.
-bool MakeNetworkPath(char* path, const char* computerName);
+// connection cache. With `drives`, the drive of `path` is looked up there
+// first and remembered there.
+bool MakeNetworkPath(char* path, const char* computerName, DriveSnapshot* drives = nullptr);
 bool MakeLocalPath(char* path, const char* computerName, bool allowConnect);
 bool ReleaseMappedDrives();
 // `letter` is 'A' to 'Z'.
@@ -75,7 +95,7 @@ class NetworkPathServices {
  public:
   explicit NetworkPathServices(CNetWorkServerAccess& serverAccess);
 
-  bool MakeNetworkPath(char* path, const char* computerName);
+  bool MakeNetworkPath(char* path, const char* computerName, DriveSnapshot* drives = nullptr);
   bool MakeLocalPath(char* path, const char* computerName, bool allowConnect);
   bool ReleaseMappedDrives();
   bool ReleaseDrive(char letter);

@@ -44,9 +44,9 @@ class PathBuffer {
 };
 
 std::string ToNetwork(NetworkPathServices& services, const std::string& path,
-                      const char* computer = nullptr) {
+                      const char* computer = nullptr, DriveSnapshot* drives = nullptr) {
   PathBuffer buffer(path);
-  bool ok = services.MakeNetworkPath(buffer.data(), computer);
+  bool ok = services.MakeNetworkPath(buffer.data(), computer, drives);
   return buffer.Outcome(ok);
 }
 
@@ -473,6 +473,26 @@ TEST_F(PathServicesLettersTest, ConnectionsWithoutVolumeOrWithATrailingBackslash
   // E: is not ready, so the scan goes on to F:, whose name ends in "\".
   EXPECT_EQ(ToLocal(services, "\\\\SRV\\VOL\\APPS"), "f:\\APPS");
   EXPECT_EQ(network_.Count("volume e:\\"), 1);
+}
+
+TEST_F(PathServicesLettersTest, ASnapshotAsksEachDriveOnceAndKeepsWhatItSawFirst) {
+  network_.SetDrive('C', platform::kDriveFixed);
+  network_.SetDrive('F', platform::kDriveRemote, "\\\\SRV\\VOL");
+  NetworkPathServices services(access_);
+  DriveSnapshot drives;
+  EXPECT_EQ(ToNetwork(services, "F:\\A", "PC1", &drives), "\\\\SRV\\VOL\\A");
+  EXPECT_EQ(ToNetwork(services, "C:\\A", "PC1", &drives), "\\\\PC1\\\\C:\\A");
+  // Both drives change meanwhile; the snapshot keeps them as they were.
+  network_.SetDrive('F', platform::kDriveRemote, "\\\\OTHER\\PUB");
+  network_.SetDrive('C', platform::kDriveRemote, "\\\\SRV\\C");
+  EXPECT_EQ(ToNetwork(services, "f:\\B", "PC1", &drives), "\\\\SRV\\VOL\\B");
+  EXPECT_EQ(ToNetwork(services, "C:\\B", "PC1", &drives), "\\\\PC1\\\\C:\\B");
+  EXPECT_EQ(network_.Count("type"), 2);
+  EXPECT_EQ(network_.Count("get"), 1);
+  // Without one, each conversion sees the drive as it is.
+  EXPECT_EQ(ToNetwork(services, "F:\\B", "PC1"), "\\\\OTHER\\PUB\\B");
+  EXPECT_EQ(ToNetwork(services, "C:\\B", "PC1"), "\\\\SRV\\C\\B");
+  EXPECT_EQ(network_.Count("type"), 4);
 }
 
 // The operations of the process: one set of tables for the whole process,

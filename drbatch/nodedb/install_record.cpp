@@ -193,7 +193,7 @@ bool ReadIniLine(CHugeMemFile& file, char* line) {
 }
 
 bool ReadInstallRecord(const std::string& directory, const std::string& subdirectory,
-                       NodeRecord& record, bool agent) {
+                       NodeRecord& record, bool agent, DriveSnapshot* drives) {
   std::memset(&record, 0, sizeof record);
   std::string nodePath = directory;
   if (nodePath.empty() || nodePath.back() != '\\') nodePath += '\\';
@@ -201,7 +201,7 @@ bool ReadInstallRecord(const std::string& directory, const std::string& subdirec
   // A node directory cut to the path buffer would name another place.
   if (nodePath.size() >= platform::kMaxPath) return false;
   SetFieldText(record.szNodeDir, nodePath);
-  MakeNetworkPath(record.szNodeDir, "");
+  MakeNetworkPath(record.szNodeDir, "", drives);
 
   std::string settingsPath = nodePath + "\\" + (agent ? kAgentSettingsFile : kServerSettingsFile);
   // A missing or unreadable file both mean no node: the open alone says so.

@@ -19,6 +19,7 @@
 namespace drbatch {
 
 class CHugeMemFile;
+class DriveSnapshot;
 
 constexpr char kAgentSettingsFile[] = "WSAGENT.INI";
 constexpr char kServerSettingsFile[] = "WSAGENT.IIN";
@@ -63,9 +64,10 @@ constexpr uint32_t kDirectoryKeysFound = 0x620;
 // does not describe a node: no file, an unreadable one, or one that lacks
 // what the node needs. An agent file that misses a key, or whose install
 // directory or install name does not fit the record, is logged with the
-// text of the key in the node database log.
+// text of the key in the node database log. The node directory's network
+// form is made with `drives` when given (see DriveSnapshot).
 bool ReadInstallRecord(const std::string& directory, const std::string& subdirectory,
-                       NodeRecord& record, bool agent);
+                       NodeRecord& record, bool agent, DriveSnapshot* drives = nullptr);
 
 // Reads the next line of `file` into `line` (kIniLineBufferSize bytes):
 // up to the next carriage return + line feed, at most 4096 bytes. False at

@@ -12,6 +12,7 @@
 #include "drbatch/base/file_calls.h"
 #include "drbatch/base/find_file.h"
 #include "drbatch/base/huge_mem_file.h"
+#include "drbatch/netsvc/path_services.h"
 #include "drbatch/nodedb/file_error_text.h"
 #include "drbatch/nodedb/install_record.h"
 #include "drbatch/nodedb/node_list.h"
@@ -314,15 +315,16 @@ void CNodeRebuild::RebuildAll() {
     }
   }
   m_bUsedPeerList = fromPeerList;
+  DriveSnapshot drives;
   if (!fromPeerList) {
     for (const char* agentDir : kAgentDirectories) {
-      if (!WalkDirectory(Path("WSAGENT\\") + agentDir, false)) {
+      if (!WalkDirectory(Path("WSAGENT\\") + agentDir, false, drives)) {
         Abandon();
         return;
       }
     }
   }
-  if (!WalkDirectory(Path("SERVER\\"), true) || !AllIndexed()) {
+  if (!WalkDirectory(Path("SERVER\\"), true, drives) || !AllIndexed()) {
     Abandon();
     return;
   }
@@ -474,7 +476,8 @@ bool CNodeRebuild::FlushRecords(CHugeMemFile& records) {
   return written;
 }
 
-bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
+bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse,
+                                 DriveSnapshot& drives) {
   // An explicit stack instead of recursion: a deep tree costs heap, not
   // the caller's stack. Each level holds its open search, as a recursive
   // walk would.
@@ -503,7 +506,7 @@ bool CNodeRebuild::WalkDirectory(const std::string& directory, bool recurse) {
       const std::string name = level.find.szName;
       if (name[0] != '.' && (level.find.bAttrib & platform::kAttrDirectory)) {
         NodeRecord record;
-        if (ReadInstallRecord(level.dir, name, record, !recurse)) {
+        if (ReadInstallRecord(level.dir, name, record, !recurse, &drives)) {
           if (!recurse) {
             FixAgentRecord(record, m_pNodeList->GetComputer(), m_pNodeList->GetServerDir(),
                            (m_pNodeList->GetOptions() & kNodeListNoConnect) == 0);

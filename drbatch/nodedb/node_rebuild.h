@@ -32,6 +32,7 @@ namespace drbatch {
 
 class CHugeMemFile;
 class CNodeList;
+class DriveSnapshot;
 
 // Names the run writes before moving them into place, and the names it
 // moves the files it replaces to; all below the server directory.
@@ -135,8 +136,9 @@ class CNodeRebuild {
   void IndexRecord(const NodeRecord& record, uint32_t position);
   // Adds the nodes of the subdirectories of `directory` (ending with a
   // backslash): one level with "WSAGENT.INI" (agent directories), or every
-  // depth with "WSAGENT.IIN" (`recurse`, the server tree).
-  bool WalkDirectory(const std::string& directory, bool recurse);
+  // depth with "WSAGENT.IIN" (`recurse`, the server tree). The node
+  // directories' drives are asked once a run, through `drives`.
+  bool WalkDirectory(const std::string& directory, bool recurse, DriveSnapshot& drives);
   // Adds the nodes of the import list: kImported, kUnusable (the reason in
   // m_strPeerListProblem) or kFailed (a write error, the error text set).
   enum class PeerListResult { kImported, kUnusable, kFailed };

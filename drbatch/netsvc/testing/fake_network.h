@@ -44,7 +44,7 @@ class FakeNetworkEnv : public platform::EnvWrapper {
     return deviceless_.count(platform::ToUpper1252(remoteName)) != 0;
   }
 
-  // "type x:\", "volume x:\", "get X:", "add X: \\SRV\VOL", "add \\SRV"
+  // "drives", "type x:\", "volume x:\", "get X:", "add X: \\SRV\VOL", "add \\SRV"
   // (deviceless), "cancel X:", "enum \\SRV".
   std::vector<std::string> calls;
   int Count(const std::string& prefix) const {
@@ -54,6 +54,13 @@ class FakeNetworkEnv : public platform::EnvWrapper {
   }
 
   uint32_t GetPlatformId() override { return platformId_; }
+  // Every letter that has a drive, whatever its type.
+  uint32_t GetLogicalDrives() override {
+    calls.push_back("drives");
+    uint32_t mask = 0;
+    for (const auto& entry : drives_) mask |= 1u << (entry.first - 'A');
+    return mask;
+  }
   platform::DriveType GetDriveType(const std::string& root) override {
     calls.push_back("type " + root);
     const Drive* drive = Find(root);
