@@ -110,7 +110,8 @@ class File {
  public:
   virtual ~File() = default;
 
-  // Reads up to `count` bytes; returns the number read, 0 at the end.
+  // Reads up to `count` bytes; returns the number read, 0 at the end. A
+  // disk file (IsDiskFile) returns fewer than `count` only at its end.
   virtual size_t Read(void* buffer, size_t count) = 0;
   // Writes all `count` bytes or throws (a full disk is kCauseDiskFull).
   virtual void Write(const void* data, size_t count) = 0;

@@ -140,10 +140,14 @@ bool CHugeMemFile::LoadFromFile(const std::string& fileName) {
   try {
     SetLength(0);
     unsigned char block[kCopyBlock];
+    const bool disk = file->IsDiskFile();
     for (;;) {
       const size_t n = file->Read(block, sizeof block);
       if (n == 0) break;
       Write(block, n);
+      // A disk file's read stops short only at its end: asking again
+      // would only learn that with one more call.
+      if (disk && n < sizeof block) break;
     }
     file->Close();
     complete = true;

@@ -194,6 +194,27 @@ TEST_F(CHugeMemFileOnDisk, FailedLoadsAndSaves) {
   EXPECT_EQ(zero.GetGrowBytes(), 1024u);
 }
 
+TEST_F(CHugeMemFileOnDisk, LoadReadsADiskFileToItsEndAndNoFurther) {
+  // A read short of the block is the end of a disk file; a full block
+  // (exactly one, or more) needs one more read to learn there is no more.
+  const struct {
+    size_t length;
+    int reads;
+  } cases[] = {{0, 1}, {10, 1}, {4095, 1}, {4096, 2}, {4097, 2}, {8192, 3}, {10000, 3}};
+  platform::test::FaultEnv faults(platform::DefaultEnv());
+  platform::ScopedEnv scoped(faults);
+  for (const auto& c : cases) {
+    std::string content;
+    for (size_t i = 0; i < c.length; ++i) content += static_cast<char>('a' + i % 23);
+    const std::string name = "LEN" + std::to_string(c.length) + ".DAT";
+    machine_->WriteFile(name, content);
+    CHugeMemFile file;
+    ASSERT_TRUE(file.LoadFromFile(P(name))) << c.length;
+    EXPECT_EQ(ReadAll(file), content) << c.length;
+    EXPECT_EQ(faults.ReadCount(P(name)), c.reads) << c.length;
+  }
+}
+
 TEST_F(CHugeMemFileOnDisk, ReadErrorKeepsWhatWasCopied) {
   machine_->WriteFile("BIG.DAT", std::string(10000, 'z'));
   platform::test::FaultEnv faults(platform::DefaultEnv());

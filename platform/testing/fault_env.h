@@ -27,7 +27,8 @@ class FaultEnv : public EnvWrapper {
   // nth open (counting from 1) fails.
   void FailOpen(const std::string& path, int cause = kCauseAccessDenied, int nth = 0);
   // The nth Read of the file (counting from 1 over every open through this
-  // Env) returns at most `maxBytes` bytes.
+  // Env) returns at most `maxBytes` bytes: short of the end even on a disk
+  // file, for readers that must not count on a disk file's reads.
   void ShortRead(const std::string& path, int nth, size_t maxBytes);
   // The nth Read throws FileException(cause); nth 0 means every read.
   void FailRead(const std::string& path, int cause = kCauseHardIO, int nth = 0);
