@@ -162,11 +162,13 @@ NetworkPathServices& ProcessPathServices() {
 }  // namespace
 
 const DriveSnapshot::Drive* DriveSnapshot::Find(char letter) const {
+  if (letter < 'A' || letter > 'Z') return nullptr;
   const std::optional<Drive>& drive = drives_[static_cast<size_t>(letter - 'A')];
   return drive ? &*drive : nullptr;
 }
 
 void DriveSnapshot::Remember(char letter, Drive drive) {
+  if (letter < 'A' || letter > 'Z') return;
   drives_[static_cast<size_t>(letter - 'A')] = std::move(drive);
 }
 

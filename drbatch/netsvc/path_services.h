@@ -54,7 +54,7 @@ class DriveSnapshot {
     bool network = false;
     std::string connection;  // a network drive's connection name
   };
-  // `letter` is 'A' to 'Z'; null when not asked yet.
+  // `letter` is 'A' to 'Z' (another is never held); null when not asked yet.
   const Drive* Find(char letter) const;
   void Remember(char letter, Drive drive);
 
