@@ -54,11 +54,14 @@ class FakeNetworkEnv : public platform::EnvWrapper {
   }
 
   uint32_t GetPlatformId() override { return platformId_; }
-  // Every letter that has a drive, whatever its type.
+  // Every letter that has a drive, whatever its type; a drive set under
+  // another character is no letter of the mask.
   uint32_t GetLogicalDrives() override {
     calls.push_back("drives");
     uint32_t mask = 0;
-    for (const auto& entry : drives_) mask |= 1u << (entry.first - 'A');
+    for (const auto& entry : drives_) {
+      if (entry.first >= 'A' && entry.first <= 'Z') mask |= 1u << (entry.first - 'A');
+    }
     return mask;
   }
   platform::DriveType GetDriveType(const std::string& root) override {
