@@ -44,10 +44,10 @@ constexpr uint8_t DRIVE_IN_USE = 0;   // exists or reserved; never chosen for a 
 constexpr uint8_t DRIVE_MAPPED = 1;   // this service connected it
 constexpr uint8_t DRIVE_FREE = 0xFF;  // may be chosen
 
-// What the drive letters that one long operation (a rebuild of the node
-// database) converted paths on were when it first asked: whether each is a
+// The drives one long operation (a rebuild of the node database) has
+// converted paths on, each as it was when first asked: whether it is a
 // network drive and to what. Thousands of paths on one drive then ask the
-// system once; the operation sees each drive as it was at its first path.
+// system once, and the whole operation sees each drive the same way.
 class DriveSnapshot {
  public:
   struct Drive {
